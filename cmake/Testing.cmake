@@ -1,0 +1,38 @@
+# GoogleTest and Google Benchmark come from Debian's packages. For a cross build
+# (MinGW) GoogleTest is compiled from the sources that libgtest-dev ships in
+# /usr/src/googletest, so the Windows test programs need nothing else installed.
+if(OPGRID_BUILD_TESTS)
+  if(CMAKE_CROSSCOMPILING OR WIN32)
+    set(OPGRID_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources for cross builds")
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${OPGRID_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+  include(GoogleTest)
+endif()
+
+if(OPGRID_BUILD_BENCHMARKS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  find_package(benchmark REQUIRED)
+else()
+  set(OPGRID_BUILD_BENCHMARKS OFF)
+endif()
+
+# opgrid_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# A GoogleTest program registered with CTest as one test per test case.
+function(opgrid_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  opgrid_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

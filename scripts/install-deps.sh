@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# install-deps.sh [linux] [windows]
+# Installs the Debian/Ubuntu packages that the build and the tests need, and
+# only those that are missing; does nothing (and asks apt nothing) when all are
+# there. Uses sudo when not run as root.
+set -euo pipefail
+
+linux_packages=(
+  build-essential cmake pkg-config python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev fonts-liberation2
+  xvfb xauth
+)
+# MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
+# for the linked pseudo-terminal pair that stands in for two COM ports there,
+# zip for the hand-out archive.
+windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip)
+
+want=()
+for group in "${@:-linux}"; do
+  case "$group" in
+    linux) want+=("${linux_packages[@]}") ;;
+    windows) want+=("${windows_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" = 0 ] || sudo=(sudo)
+need_i386=0
+for pkg in "${missing[@]}"; do
+  case "$pkg" in *:i386) need_i386=1 ;; esac
+done
+if [ $need_i386 = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "install-deps.sh: enabling the i386 architecture for 32-bit Wine"
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
+echo "install-deps.sh: installing ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
