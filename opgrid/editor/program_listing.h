@@ -24,7 +24,17 @@ std::string HexText(int n);
 std::string DecimalText(int v);
 
 // Told of every change of the model, right after it happened, so that a view
-// can follow with a constant amount of work per change.
+// can follow with a constant amount of work per change. Only real changes are
+// reported, one call each, in the order they happen:
+//   AppendInstruction: LineAppended, [ListingTextAppended when echoed], SelectionChanged.
+//   DeleteLastInstruction: LastLineRemoved, [SelectionChanged(none) when the removed
+//     line was the selected one; any other selection stays]. Nothing on an empty program.
+//   NewProgram: [AllLinesRemoved], [SelectionChanged(none)], [ListingTextReplaced("")],
+//     [ViewChanged(ListingView)], each only if there was something to change.
+//   ShowView / RebuildListingText: [ListingTextReplaced] for the text view (always,
+//     it is rebuilt each time), then [ViewChanged] if the visible view changed.
+//   SelectLine, SetListingText: nothing; they hand back what the view already shows.
+// A notification must not call back into the model.
 class ListingObserver {
  public:
   // A line and its byte entry were appended at `index` (the old address counter).
@@ -35,7 +45,8 @@ class ListingObserver {
   virtual void AllLinesRemoved() = 0;
   // The selected line of the listing changed (none: no line is selected).
   virtual void SelectionChanged(std::optional<int> line) = 0;
-  // `text` was appended to the end of the listing text.
+  // `text` was appended to the end of the listing text (the echoed line and CR LF);
+  // the view is valid for the duration of the call only.
   virtual void ListingTextAppended(std::string_view text) = 0;
   // The listing text was replaced as a whole.
   virtual void ListingTextReplaced(const std::string &text) = 0;
@@ -74,9 +85,11 @@ class ProgramListing {
   const std::string &ListingText() const { return listingText_; }
   View VisibleView() const { return visibleView_; }
 
-  // The user selected a line of the listing (or none).
+  // The user selected a line of the listing (or none). An index outside the
+  // listing is ignored. Not notified.
   void SelectLine(std::optional<int> line);
-  // The user edited the listing text; `text` becomes the model's listing text.
+  // The user edited the listing text; `text` becomes the model's listing text
+  // (later echoes append to it, RebuildListingText discards it). Not notified.
   void SetListingText(std::string text);
 
   // At most one observer; nullptr removes it.
