@@ -1,0 +1,26 @@
+// The few system calls of the Linux stand-in that fault tests need to break.
+//
+// In the library itself the table is a constant and every call is a direct
+// call. The test build of the library (liblineio_testhooks.so, never
+// installed) exports the table as `lineio_test_syscalls`, so that a test can
+// swap an entry ("fail the second write with EIO", "emulate modem lines on a
+// pseudo-terminal") and put it back.
+#ifndef LINEIO_POSIX_SYSCALLS_H
+#define LINEIO_POSIX_SYSCALLS_H
+
+#include <poll.h>
+#include <sys/types.h>
+
+extern "C" {
+
+struct lineio_syscalls {
+  ssize_t (*read)(int fd, void *buffer, size_t size);
+  ssize_t (*write)(int fd, const void *buffer, size_t size);
+  int (*poll)(struct pollfd *fds, nfds_t count, int timeoutMs);
+  // ioctl with its one pointer argument (nullptr for requests without one).
+  int (*ioctl)(int fd, unsigned long request, void *argument);
+};
+
+}  // extern "C"
+
+#endif  // LINEIO_POSIX_SYSCALLS_H
