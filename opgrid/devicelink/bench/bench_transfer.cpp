@@ -37,7 +37,7 @@ double FormulaMs(const std::vector<int> &bytes) {
   return ms;
 }
 
-void TransferProgram(benchmark::State &state, std::vector<int> bytes) {
+void TransferProgram(benchmark::State &state, const char *label, std::vector<int> bytes) {
   devicelink_test::PtyPort pty;
   devicelink_test::PortMap map;
   map.Map(1, pty.SlavePath());
@@ -72,7 +72,7 @@ void TransferProgram(benchmark::State &state, std::vector<int> bytes) {
   link->ClosePort();
   if (library != nullptr) dlclose(library);
   std::fprintf(stderr, "%s: formula %.1f ms, measured mean %.3f ms over %lld runs, worst ratio %.6f\n",
-               state.name().c_str(), formulaMs, totalMs / static_cast<double>(state.iterations()),
+               label, formulaMs, totalMs / static_cast<double>(state.iterations()),
                static_cast<long long>(state.iterations()), worstRatio);
   state.counters["formula_ms"] = formulaMs;
   state.counters["mean_ms"] = totalMs / static_cast<double>(state.iterations());
@@ -81,11 +81,11 @@ void TransferProgram(benchmark::State &state, std::vector<int> bytes) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(TransferProgram, single_byte_16, std::vector<int>{16})
+BENCHMARK_CAPTURE(TransferProgram, single_byte_16, "single byte 16", std::vector<int>{16})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TransferProgram, empty_program, std::vector<int>{})
+BENCHMARK_CAPTURE(TransferProgram, empty_program, "empty program", std::vector<int>{})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
