@@ -134,6 +134,7 @@ TEST_P(TransferTest, KeysTheProgramsBytesThenOneZero) {
   std::vector<int> expected = GetParam().program;
   expected.push_back(0);
   EXPECT_THAT(decoded.bytes, ElementsAreArray(expected));
+  EXPECT_EQ(fake.calls.back().Text(), "Label21=0");
   EXPECT_EQ(fake.clockMs, GetParam().durationMs);
   EXPECT_EQ(program.ByteEntries(), entriesBefore);
 }

@@ -85,7 +85,8 @@ inline std::vector<std::string> Texts(const std::vector<fake_lineio::Call> &call
 // DTR(1), DELAY(300), DTR(0), DELAY(300); a press of S2 RTS(1), DELAY(600),
 // RTS(0), DELAY(600). A digit is the number of S1 presses before an S2, minus
 // one; two digits make a byte. The record must end with the read-back CTS,
-// DSR, RI, DCD and the caption of Label21. Anything else is an error.
+// DSR, RI, DCD, followed by the caption of Label21 where the record holds the
+// view's captions too. Anything else is an error.
 struct Decoded {
   std::vector<int> bytes;
   std::string error;  // empty when the record is a well-formed transfer
@@ -124,8 +125,8 @@ inline Decoded DecodeTransfer(const std::vector<fake_lineio::Call> &calls) {
   }
   if (s1Presses != 0 || highDigit >= 0) result.error = "a digit or byte left incomplete";
   const std::vector<std::string> readBack = {at(i), at(i + 1), at(i + 2), at(i + 3)};
-  if (readBack != std::vector<std::string>{"CTS", "DSR", "RI", "DCD"} || at(i + 4).rfind("Label21=", 0) != 0 ||
-      i + 5 != calls.size()) {
+  const std::size_t end = at(i + 4).rfind("Label21=", 0) == 0 ? i + 5 : i + 4;
+  if (readBack != std::vector<std::string>{"CTS", "DSR", "RI", "DCD"} || end != calls.size()) {
     result.error = "the transfer does not end with the read-back, at call " + std::to_string(i);
   }
   return result;
