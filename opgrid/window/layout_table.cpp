@@ -1,0 +1,157 @@
+#include "layout_table.h"
+
+#include <array>
+#include <vector>
+
+namespace opgrid::window {
+namespace {
+
+constexpr FontSpec kHeaderFont{"MS Sans Serif", 825, true};
+constexpr FontSpec kListingFont{"MS Sans Serif", 975, false};
+constexpr FontSpec kTitleFont{"MS Sans Serif", 1350, false};
+constexpr FontSpec kYkvFont{"MS Sans Serif", 1200, true};
+constexpr FontSpec kOutputsFont{"MS Sans Serif", 1350, true};
+
+using K = ControlKind;
+
+// Creation order is focus order: the listing, then (after Text3) the grid,
+// the editing buttons and views, then the device panel row by row.
+constexpr std::array kControls = std::to_array<ControlSpec>({
+    // The header rows above the grid.
+    {K::Label, "Label22", {2400, 0, 9615, 255},
+     "  1          2        3           4          5           6         7          8           9          A "
+     "         B          C           D         E",
+     kHeaderFont},
+    {K::Label, "Label1", {2400, 240, 495, 255}, "Port=", kHeaderFont},
+    {K::Label, "Label2", {3120, 240, 495, 255}, "Wait", kHeaderFont},
+    {K::Label, "Label3", {3720, 240, 495, 255}, "Jmp -", kHeaderFont},
+    {K::Label, "Label4", {4440, 240, 495, 255}, "A =", kHeaderFont},
+    {K::Label, "Label5", {5160, 240, 615, 255}, "= A", kHeaderFont},
+    {K::Label, "Label6", {5880, 240, 495, 255}, "A =", kHeaderFont},
+    {K::Label, "Label18", {6600, 240, 375, 255}, "A=", kHeaderFont},
+    {K::Label, "Label8", {7320, 240, 495, 255}, "Page", kHeaderFont},
+    {K::Label, "Label9", {8040, 240, 495, 255}, "Jmp", kHeaderFont},
+    {K::Label, "Label12", {8760, 240, 600, 375}, "C *", kHeaderFont},
+    {K::Label, "Label13", {9600, 240, 495, 255}, "D *", kHeaderFont},
+    {K::Label, "Label14", {10200, 240, 615, 375}, "Skip if", kHeaderFont},
+    {K::Label, "Label15", {10920, 240, 375, 255}, "Call", kHeaderFont},
+    {K::Label, "Label17", {11640, 240, 375, 255}, "Ret", kHeaderFont},
+
+    // The listing area: three overlapping views, one visible at a time.
+    {K::ListBox, "List1", {120, 600, 2055, 5580}, "", kListingFont},
+    {K::ListBox, "List2", {720, 480, 735, 5715}, "", std::nullopt, false},
+    {K::MultiLineTextBox, "Text3", {0, 720, 1935, 5655}, "", std::nullopt, false},
+
+    // The free space under grid columns 5 to 7.
+    {K::Label, "Label20", {5640, 4800, 1335, 495}, "Für HT46F47 mit YKV-Firmware:", std::nullopt, true, {}, true},
+    {K::PushButton, "Command195", {5160, 5400, 2055, 615}, "FF an 1. und2. Adresse schreiben", std::nullopt, true, {},
+     true},
+
+    {K::Line, "Line1", {120, 6480, 11880, 0}, ""},
+
+    // Lower left: editing buttons and the choice of view.
+    {K::PushButton, "Command115", {120, 6600, 1095, 495}, "Zeile löschen", std::nullopt, true, {}, true},
+    {K::PushButton, "Command114", {1320, 6600, 975, 495}, "Neues Programm", std::nullopt, true, {}, true},
+    {K::Frame, "Frame1", {120, 7080, 2535, 1095}, "Anzeige"},
+    {K::OptionButton, "Option1", {120, 240, 1095, 255}, "Programm", std::nullopt, true, "Frame1", false, true},
+    {K::OptionButton, "Option2", {1320, 240, 1095, 255}, "YKV-Bytes", std::nullopt, true, "Frame1"},
+    {K::OptionButton, "Option3", {360, 600, 1575, 255}, "Text des Listings", std::nullopt, true, "Frame1"},
+
+    // The title.
+    {K::Label, "Label7", {3480, 6720, 3975, 375}, "YKV-PROGRAMMIERHILFE 2", kTitleFont},
+
+    // The device panel.
+    {K::Label, "Label19", {7800, 6600, 3615, 255}, "PROGRAMMIERUNG DES YKV-CONTROLLERS", std::nullopt, true, {}, true},
+    {K::Label, "Label16", {7560, 6960, 1095, 375}, "     Page für YKV-Progamm", std::nullopt, true, {}, true},
+    {K::TextBox, "Text4", {8760, 7080, 255, 285}, "0"},
+    {K::PushButton, "Command197", {9240, 6960, 975, 375}, "auswählen"},
+    {K::Label, "Label23", {10320, 6960, 615, 375}, "YKV:", kYkvFont},
+    {K::PushButton, "Command190", {11040, 6960, 975, 375}, "YKV-Prog"},
+    {K::PushButton, "Command188", {7680, 7440, 975, 375}, "Open"},
+    {K::PushButton, "Command90", {9240, 7440, 975, 375}, "S2"},
+    {K::Label, "Label21", {10440, 7440, 375, 375}, "0", kOutputsFont},
+    {K::PushButton, "Command89", {11040, 7440, 975, 375}, "RESET"},
+    {K::PushButton, "Command189", {7680, 7920, 975, 375}, "Close"},
+    {K::Label, "Label10", {8880, 8040, 615, 255}, "COM"},
+    {K::TextBox, "Text2", {9720, 7920, 375, 375}, "1"},
+    {K::Label, "Label11", {10440, 8040, 975, 255}, "geschlossen"},
+});
+
+struct GridColumn {
+  int left;
+  int width;         // for data nibbles from `widerFrom` on: `widerWidth`
+  int widerFrom;
+  int widerWidth;
+};
+
+// By command nibble 1 to 0xE. Columns 1 to C are 720 apart; D and E are
+// placed on their own so that E ends at the client area's right edge.
+constexpr std::array<GridColumn, 14> kGridColumns{{
+    {2280, 600, 16, 600},
+    {3000, 650, 16, 650},
+    {3720, 600, 16, 600},
+    {4440, 600, 16, 600},
+    {5160, 635, 16, 635},
+    {5880, 635, 16, 635},
+    {6600, 635, 16, 635},
+    {7320, 600, 16, 600},
+    {8040, 600, 16, 600},
+    {8760, 600, 3, 615},
+    {9480, 600, 3, 615},
+    {10200, 735, 16, 735},
+    {11040, 495, 16, 495},
+    {11640, 495, 16, 495},
+}};
+
+constexpr int kGridTop = 600;
+constexpr int kGridRowPitch = 360;
+constexpr int kGridButtonHeight = 375;  // neighbouring rows overlap by 15
+
+std::vector<GridButtonSpec> LayOutGrid() {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::vector<GridButtonSpec> buttons;
+  buttons.reserve(editor::kCatalogueSize);
+  for (const editor::CatalogueEntry &entry : editor::InstructionCatalogue()) {
+    std::string name = "Grid";
+    name += kHex[entry.value >> 4];
+    name += kHex[entry.value & 0xF];
+    buttons.push_back({&entry, std::move(name), GridCellRect(entry.commandNibble, entry.dataNibble), entry.shown});
+  }
+  return buttons;
+}
+
+}  // namespace
+
+std::span<const ControlSpec> FormControls() { return kControls; }
+
+std::span<const GridButtonSpec> GridButtons() {
+  static const std::vector<GridButtonSpec> buttons = LayOutGrid();
+  return buttons;
+}
+
+TwipsRect GridCellRect(int commandNibble, int dataNibble) {
+  const GridColumn &column = kGridColumns.at(static_cast<std::size_t>(commandNibble - 1));
+  const int width = dataNibble >= column.widerFrom ? column.widerWidth : column.width;
+  return {column.left, kGridTop + kGridRowPitch * dataNibble, width, kGridButtonHeight};
+}
+
+const ControlSpec *FindControl(std::string_view name) {
+  for (const ControlSpec &control : kControls) {
+    if (control.name == name) return &control;
+  }
+  return nullptr;
+}
+
+PixelRect ToPixels(const TwipsRect &rect, ControlKind kind) {
+  const int left = TwipsToPixels(rect.left);
+  const int top = TwipsToPixels(rect.top);
+  if (kind == ControlKind::Line) {
+    // A horizontal or vertical line, one pixel thick; the end point is not drawn.
+    const int width = TwipsToPixels(rect.left + rect.width) - left;
+    const int height = TwipsToPixels(rect.top + rect.height) - top;
+    return {left, top, width == 0 ? 1 : width, height == 0 ? 1 : height};
+  }
+  return {left, top, TwipsToPixels(rect.left + rect.width) - left, TwipsToPixels(rect.top + rect.height) - top};
+}
+
+}  // namespace opgrid::window
