@@ -1,8 +1,8 @@
-# cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> -P check_dynamic_section.cmake
+# cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> -DLIBDIR=<install libdir> -P check_dynamic_section.cmake
 # opgrid loads lineio by name at run time: it must not link against it (no
 # NEEDED entry), and it must find it through a RUNPATH (which LD_LIBRARY_PATH
 # overrides, unlike an RPATH) that names the build tree's lineio folder and
-# has no empty entry (the loader reads one as the current directory).
+# the installed library folder, and has no empty entry (the loader reads one as the current directory).
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
@@ -24,5 +24,8 @@ if(runpath MATCHES "(^|:)(:|$)")
 endif()
 if(NOT "$ORIGIN/../lineio" IN_LIST entries)
   message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name $ORIGIN/../lineio")
+endif()
+if(NOT "$ORIGIN/../${LIBDIR}" IN_LIST entries)
+  message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name $ORIGIN/../${LIBDIR}")
 endif()
 message(STATUS "opgrid: RUNPATH [${runpath}], no NEEDED entry for lineio")
