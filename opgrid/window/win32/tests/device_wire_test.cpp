@@ -1,0 +1,207 @@
+// The window's device panel through the real device link and the system's
+// loader. The suites are run by scripts/windows-app-tests.sh, each in a
+// folder that holds what it needs beside the test program:
+//   WireTest          the recording lineio double as lineio.dll
+//   MissingLibraryTest no lineio.dll at all
+//   MissingRoutineTest the double without TXD as lineio.dll
+//   RealPortTest      the real lineio.dll, with COM1 mapped to a pseudo-terminal
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake_lineio.h"
+#include "harness.h"
+#include "window/win32/form.h"
+
+namespace {
+
+using namespace win32_test;
+namespace win32 = opgrid::window::win32;
+
+// The double's record, from the lineio.dll that the device link loaded.
+fake_lineio::State &DoubleState() {
+  HMODULE library = GetModuleHandleW(L"lineio.dll");
+  if (library == nullptr) library = LoadLibraryW(L"lineio.dll");
+  auto state = reinterpret_cast<FakeLineioStateFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library, kFakeLineioStateFunction)));
+  if (state == nullptr) {
+    ADD_FAILURE() << "lineio.dll beside the test program is not the recording double";
+    static fake_lineio::State none;
+    return none;
+  }
+  return *state();
+}
+
+class WindowDeviceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { win32::DeclareDpiAware(); }
+  void SetUp() override {
+    form_ = std::make_unique<win32::Form>();
+    ASSERT_NE(form_->Handle(), nullptr);
+    form_->Show(SW_SHOWNORMAL);
+    Pump();
+  }
+  HWND Control(std::string_view name) const {
+    HWND control = form_->Control(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  std::unique_ptr<win32::Form> form_;
+};
+
+class WireTest : public WindowDeviceTest {
+ protected:
+  void SetUp() override {
+    WindowDeviceTest::SetUp();
+    DoubleState().Reset();
+  }
+  std::vector<std::string> Calls() {
+    std::vector<std::string> texts;
+    for (const fake_lineio::Call &call : DoubleState().calls) texts.push_back(call.Text());
+    return texts;
+  }
+};
+
+// What keying `bytes` must look like on the wire: a digit d is d + 1 presses of
+// S1 (DTR) and one of S2 (RTS), the high digit first; then the outputs are read.
+std::vector<std::string> KeyedBytes(const std::vector<int> &bytes) {
+  std::vector<std::string> calls;
+  auto press = [&](const char *line, const char *held) {
+    for (const char *state : {"(1)", "(0)"}) {
+      calls.push_back(std::string(line) + state);
+      calls.push_back(std::string("DELAY(") + held + ")");
+    }
+  };
+  for (int byte : bytes) {
+    for (int digit : {byte / 16, byte % 16}) {
+      for (int i = 0; i <= digit; ++i) press("DTR", "300");
+      press("RTS", "600");
+    }
+  }
+  for (const char *line : {"CTS", "DSR", "RI", "DCD"}) calls.emplace_back(line);
+  return calls;
+}
+
+TEST_F(WireTest, TransferKeysTheComposedProgramAndAClosingZero) {
+  for (const char *name : {"Grid11", "GridDC", "Grid20", "GridE0", "Command195"}) Click(Control(name));
+  DoubleState().answers = {{"CTS", 1}, {"DCD", 1}};
+  Click(Control("Command190"));
+  EXPECT_EQ(Calls(), KeyedBytes({0x11, 0xDC, 0x20, 0xE0, 0xFF, 0xFF, 0}));
+  EXPECT_EQ(WindowText(Control("Label21")), "9");
+}
+
+TEST_F(WireTest, TransferOfAnEmptyProgramKeysTheClosingZeroOnly) {
+  Click(Control("Command190"));
+  EXPECT_EQ(Calls(), KeyedBytes({0}));
+  EXPECT_EQ(WindowText(Control("Label21")), "0");
+}
+
+TEST_F(WireTest, FailedOpenShowsTheMessageOnce) {
+  MessageBoxAnswerer answerer;
+  Click(Control("Command188"));
+  ASSERT_EQ(answerer.Boxes().size(), 1u);
+  EXPECT_EQ(answerer.Boxes()[0].caption, "opgrid");
+  EXPECT_EQ(answerer.Boxes()[0].text, "Schnittstelle nicht verfügbar");
+  EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"OPENCOM(COM1:19200,N,8,1)", "TIMEINIT", "TIMEOUTS(300)"}));
+}
+
+TEST_F(WireTest, OpenAndClose) {
+  MessageBoxAnswerer answerer;
+  DoubleState().answers = {{"OPENCOM", 1}};
+  SetText(Control("Text2"), "12");
+  Click(Control("Command188"));
+  EXPECT_EQ(WindowText(Control("Label11")), "geöffnet");
+  Click(Control("Command189"));
+  EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
+  EXPECT_TRUE(answerer.Boxes().empty());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"OPENCOM(COM12:19200,N,8,1)", "TIMEINIT", "TIMEOUTS(300)", "CLOSECOM"}));
+}
+
+TEST_F(WireTest, PortNumberGoesOutInTheAnsiCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the expectation is written for code page 1252, this is " << GetACP();
+  MessageBoxAnswerer answerer;
+  SetText(Control("Text2"), "ä");
+  Click(Control("Command188"));
+  ASSERT_FALSE(Calls().empty());
+  EXPECT_EQ(Calls()[0], "OPENCOM(COM\xE4:19200,N,8,1)");
+}
+
+TEST_F(WireTest, KeyAndResetButtons) {
+  Click(Control("Command90"));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)", "CTS", "DSR", "RI",
+                                               "DCD"}));
+  DoubleState().Reset();
+  Click(Control("Command89"));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"TXD(1)", "DELAY(200)", "TXD(0)", "DELAY(200)"}));
+}
+
+TEST_F(WireTest, PageSelectionReadsThePageCountBox) {
+  auto s2Presses = [&] {
+    int presses = 0;
+    for (const std::string &call : Calls()) presses += call == "RTS(1)" ? 1 : 0;
+    return presses;
+  };
+  Click(Control("Command197"));
+  EXPECT_EQ(s2Presses(), 1);  // the restart only
+  DoubleState().Reset();
+  SetText(Control("Text4"), "2");
+  Click(Control("Command197"));
+  EXPECT_EQ(s2Presses(), 1 + 2 * 32);  // two pages of 16 steps of two presses
+}
+
+TEST_F(WireTest, ClosingTheWindowClosesThePort) {
+  SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form_->Handle(), nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"CLOSECOM"}));
+}
+
+// The program ends after naming what is missing; the message box is answered
+// inside the ending process and its text checked in what it wrote.
+using MissingLibraryTest = WindowDeviceTest;
+using MissingRoutineTest = WindowDeviceTest;
+
+TEST_F(MissingLibraryTest, OpenNamesTheLibraryAndEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        MessageBoxAnswerer answerer;
+        Click(Control("Command188"));
+        std::exit(0);  // not reached when the program ends as it should
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE), "message box \\[opgrid\\]: .*lineio");
+}
+
+TEST_F(MissingLibraryTest, ClosingTheWindowNamesTheLibraryAndEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        MessageBoxAnswerer answerer;
+        SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE), "message box \\[opgrid\\]: .*lineio");
+}
+
+TEST_F(MissingRoutineTest, ResetNamesTheRoutineAndEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        MessageBoxAnswerer answerer;
+        Click(Control("Command89"));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE), "message box \\[opgrid\\]: .*TXD");
+}
+
+using RealPortTest = WindowDeviceTest;
+
+TEST_F(RealPortTest, OpenShowsOpenedOnCom1) {
+  MessageBoxAnswerer answerer;
+  Click(Control("Command188"));
+  EXPECT_EQ(WindowText(Control("Label11")), "geöffnet");
+  EXPECT_TRUE(answerer.Boxes().empty()) << answerer.Boxes()[0].text;
+  Click(Control("Command189"));
+  EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// In-process helpers for the window tests on Windows (or Wine): reading the
+// controls back, clicking them the way the system does, and answering the
+// message boxes that the window shows.
+#ifndef OPGRID_WINDOW_WIN32_TESTS_HARNESS_H
+#define OPGRID_WINDOW_WIN32_TESTS_HARNESS_H
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "window/win32/form.h"
+#include "window/win32/text_encoding.h"
+
+namespace win32_test {
+
+using opgrid::window::win32::Utf8FromWide;
+using opgrid::window::win32::WideFromUtf8;
+
+inline std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return Utf8FromWide(text);
+}
+
+inline void SetText(HWND window, const std::string &text) { SetWindowTextW(window, WideFromUtf8(text).c_str()); }
+
+inline std::string ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return Utf8FromWide(name);
+}
+
+// The entries of a list box, top to bottom.
+inline std::vector<std::string> ListEntries(HWND list) {
+  std::vector<std::string> entries;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring entry(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+    entry.resize(static_cast<std::size_t>(length));
+    entries.push_back(Utf8FromWide(entry));
+  }
+  return entries;
+}
+
+// A control's rectangle in its parent's client coordinates.
+inline RECT RectInParent(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+  return rect;
+}
+
+// A click as the system's buttons take it; the handler has run on return.
+inline void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+// Types `text` into an edit control as the user would, replacing its whole
+// text: the control reports the change to the window.
+inline void TypeInto(HWND edit, const std::string &text) {
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+}
+
+// Answers every message box of this thread with OK, soon after it appears,
+// and records its caption and text (also written to stderr, so that a test of
+// a program that ends after its message can match it).
+class MessageBoxAnswerer {
+ public:
+  struct Box {
+    std::string caption;
+    std::string text;
+  };
+
+  MessageBoxAnswerer() {
+    boxes().clear();
+    timer_ = SetTimer(nullptr, 0, 50, &OnTimer);
+  }
+  ~MessageBoxAnswerer() { KillTimer(nullptr, timer_); }
+  MessageBoxAnswerer(const MessageBoxAnswerer &) = delete;
+  MessageBoxAnswerer &operator=(const MessageBoxAnswerer &) = delete;
+
+  const std::vector<Box> &Boxes() const { return boxes(); }
+
+ private:
+  static std::vector<Box> &boxes() {
+    static std::vector<Box> shown;
+    return shown;
+  }
+
+  static BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    // The message text is the static control with the id 0xFFFF.
+    Box box{WindowText(window), WindowText(GetDlgItem(window, 0xFFFF))};
+    std::fprintf(stderr, "message box [%s]: %s\n", box.caption.c_str(), box.text.c_str());
+    std::fflush(stderr);
+    boxes().push_back(box);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    return TRUE;
+  }
+
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), &AnswerBox, 0);
+  }
+
+  UINT_PTR timer_ = 0;
+};
+
+// Handles what is queued for this thread, such as painting.
+inline void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace win32_test
+
+#endif  // OPGRID_WINDOW_WIN32_TESTS_HARNESS_H

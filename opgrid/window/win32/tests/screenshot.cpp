@@ -1,0 +1,86 @@
+// opgrid_win32_screenshot OUT.bmp: opens the window, composes a short program
+// by clicking grid buttons, and writes the window (frame included) as a
+// 24-bit BMP file. Exit status 0 when the file was written.
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "window/win32/form.h"
+
+namespace {
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+bool WriteBmp(const char *path, HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void *bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (bitmap == nullptr) return false;
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const bool printed = PrintWindow(window, memory, 0) != FALSE;
+  GdiFlush();
+  SelectObject(memory, old);
+  DeleteDC(memory);
+
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+  FILE *out = std::fopen(path, "wb");
+  bool written = out != nullptr;
+  if (written) {
+    written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+              std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+              std::fwrite(bits, static_cast<std::size_t>(stride), static_cast<std::size_t>(height), out) ==
+                  static_cast<std::size_t>(height);
+    written = std::fclose(out) == 0 && written;
+  }
+  DeleteObject(bitmap);
+  return printed && written;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: opgrid_win32_screenshot OUT.bmp\n");
+    return 2;
+  }
+  opgrid::window::win32::DeclareDpiAware();
+  opgrid::window::win32::Form form;
+  if (form.Handle() == nullptr) return 1;
+  form.Show(SW_SHOWNORMAL);
+  // A blinking light: port on, wait, port off, wait, jump back.
+  for (const char *name : {"Grid11", "Grid28", "Grid10", "Grid28", "Grid34"}) {
+    SendMessageW(form.Control(name), BM_CLICK, 0, 0);
+  }
+  Pump();
+  RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+  if (!WriteBmp(argv[1], form.Handle())) {
+    std::fprintf(stderr, "opgrid_win32_screenshot: could not write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
