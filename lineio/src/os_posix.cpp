@@ -61,7 +61,9 @@ int SysIoctl(int fd, unsigned long request, void *argument) { return ::ioctl(fd,
 }  // namespace
 
 #ifdef LINEIO_PATCHABLE_SYSCALLS
-extern "C" LINEIO_API lineio_syscalls lineio_test_syscalls = {SysRead, SysWrite, SysPoll, SysIoctl};
+extern "C" {
+LINEIO_API lineio_syscalls lineio_test_syscalls = {SysRead, SysWrite, SysPoll, SysIoctl};
+}
 namespace {
 const lineio_syscalls &Sys() { return lineio_test_syscalls; }
 }  // namespace

@@ -21,6 +21,9 @@ struct lineio_syscalls {
   int (*ioctl)(int fd, unsigned long request, void *argument);
 };
 
+// Defined only in the test build of the library.
+extern lineio_syscalls lineio_test_syscalls;
+
 }  // extern "C"
 
 #endif  // LINEIO_POSIX_SYSCALLS_H

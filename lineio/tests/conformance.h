@@ -1,0 +1,31 @@
+// What the behavioural suite needs of a backend: two free ports COM1 and
+// COM2, ports COM3 to COM9 that do not exist, and the far end of COM1 and
+// COM2 to send and receive bytes. The suite runs against the fake layer and,
+// on Linux, against pseudo-terminals through the real library.
+#ifndef LINEIO_TESTS_CONFORMANCE_H
+#define LINEIO_TESTS_CONFORMANCE_H
+
+#include <cstddef>
+#include <string>
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void SetUp() = 0;
+  virtual void TearDown() = 0;
+  // Sends bytes from the far end of port 1 or 2.
+  virtual void PeerSend(int port, const std::string &bytes) = 0;
+  // The bytes the far end of port 1 or 2 has received: waits for `count`
+  // bytes (a real line may take a moment), then also takes any extra ones.
+  virtual std::string PeerReceive(int port, std::size_t count) = 0;
+  // How much later than t + 1 ms a read that times out may return; a real
+  // line on a shared machine needs generous room.
+  virtual double SlackMs() const = 0;
+  // Whether bytes sent by the peer reach the library's side at once.
+  virtual bool Immediate() const = 0;
+};
+
+// The backend of this test program.
+Backend &TheBackend();
+
+#endif  // LINEIO_TESTS_CONFORMANCE_H
