@@ -44,15 +44,16 @@ class PosixPort : public ::testing::Test {
   ptytest::Pty pty_;
 };
 
-// Runs the open probe (another process) on `mode`; its exit status is the
-// result of its OPENCOM.
+// Runs the open probe (another process) on `mode`: the result of its OPENCOM,
+// or -1 if the probe did not run to its end.
 int OpenInAnotherProcess(const char *mode) {
   const char *argv[] = {LINEIO_PROBE, mode, nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, LINEIO_PROBE, nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const int code = WEXITSTATUS(status);
+  return code == 10 || code == 11 ? code - 10 : -1;
 }
 
 TEST_F(PosixPort, OpensThePortTheMapNamesInAnyLetterCase) {
@@ -67,12 +68,10 @@ TEST_F(PosixPort, RefusesMapEntriesThatAreNoTerminal) {
     const char *name;
     std::function<void()> map;
   };
-  ptytest::Pty gone;
-  const std::string gonePath = gone.SlavePath();
-  gone.HangUp();  // the pty no longer exists
   const Row rows[] = {
       {"dangling link", [&] { map_.Map(1, map_.Root() + "/nothing-here"); }},
-      {"missing device", [&] { map_.Map(1, gonePath); }},
+      // (not the path of a closed pty: another process may reuse its number)
+      {"missing device", [&] { map_.Map(1, "/dev/pts/lineio-absent"); }},
       {"regular file", [&] { map_.MapToRegularFile(1); }},
       {"link to a regular file", [&] { map_.MapToRegularFile(2); map_.Map(1, map_.Entry(2)); }},
       {"character device that is no tty", [&] { map_.Map(1, "/dev/null"); }},
