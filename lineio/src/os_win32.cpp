@@ -1,0 +1,181 @@
+// The operating-system layer on Windows: each function is the Win32 call of
+// the same name. The layer's structures are laid out as the system's own and
+// are converted as whole objects (std::bit_cast), since the flag words of DCB
+// and COMSTAT are bit fields that cannot be copied member by member.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <bit>
+#include <cstddef>
+
+#include "os.h"
+
+namespace lineio::os {
+namespace {
+
+static_assert(sizeof(Handle) == sizeof(HANDLE), "a handle must fit the layer's handle exactly");
+
+static_assert(sizeof(Dcb) == sizeof(DCB));
+static_assert(offsetof(Dcb, DCBlength) == offsetof(DCB, DCBlength));
+static_assert(offsetof(Dcb, BaudRate) == offsetof(DCB, BaudRate));
+static_assert(offsetof(Dcb, flags) == 8);  // the bit fields fBinary ... fDummy2
+static_assert(offsetof(Dcb, wReserved) == offsetof(DCB, wReserved));
+static_assert(offsetof(Dcb, XonLim) == offsetof(DCB, XonLim));
+static_assert(offsetof(Dcb, XoffLim) == offsetof(DCB, XoffLim));
+static_assert(offsetof(Dcb, ByteSize) == offsetof(DCB, ByteSize));
+static_assert(offsetof(Dcb, Parity) == offsetof(DCB, Parity));
+static_assert(offsetof(Dcb, StopBits) == offsetof(DCB, StopBits));
+static_assert(offsetof(Dcb, XonChar) == offsetof(DCB, XonChar));
+static_assert(offsetof(Dcb, XoffChar) == offsetof(DCB, XoffChar));
+static_assert(offsetof(Dcb, ErrorChar) == offsetof(DCB, ErrorChar));
+static_assert(offsetof(Dcb, EofChar) == offsetof(DCB, EofChar));
+static_assert(offsetof(Dcb, EvtChar) == offsetof(DCB, EvtChar));
+static_assert(offsetof(Dcb, wReserved1) == offsetof(DCB, wReserved1));
+
+static_assert(sizeof(CommTimeouts) == sizeof(COMMTIMEOUTS));
+static_assert(offsetof(CommTimeouts, ReadIntervalTimeout) == offsetof(COMMTIMEOUTS, ReadIntervalTimeout));
+static_assert(offsetof(CommTimeouts, ReadTotalTimeoutMultiplier) ==
+              offsetof(COMMTIMEOUTS, ReadTotalTimeoutMultiplier));
+static_assert(offsetof(CommTimeouts, ReadTotalTimeoutConstant) ==
+              offsetof(COMMTIMEOUTS, ReadTotalTimeoutConstant));
+static_assert(offsetof(CommTimeouts, WriteTotalTimeoutMultiplier) ==
+              offsetof(COMMTIMEOUTS, WriteTotalTimeoutMultiplier));
+static_assert(offsetof(CommTimeouts, WriteTotalTimeoutConstant) ==
+              offsetof(COMMTIMEOUTS, WriteTotalTimeoutConstant));
+
+static_assert(sizeof(ComStat) == sizeof(COMSTAT));
+static_assert(offsetof(ComStat, cbInQue) == offsetof(COMSTAT, cbInQue));
+static_assert(offsetof(ComStat, cbOutQue) == offsetof(COMSTAT, cbOutQue));
+
+static_assert(kPurgeTxAbort == PURGE_TXABORT && kPurgeRxAbort == PURGE_RXABORT &&
+              kPurgeTxClear == PURGE_TXCLEAR && kPurgeRxClear == PURGE_RXCLEAR);
+static_assert(kSetRts == SETRTS && kClrRts == CLRRTS && kSetDtr == SETDTR && kClrDtr == CLRDTR &&
+              kSetBreak == SETBREAK && kClrBreak == CLRBREAK);
+static_assert(kMsCtsOn == MS_CTS_ON && kMsDsrOn == MS_DSR_ON && kMsRingOn == MS_RING_ON &&
+              kMsRlsdOn == MS_RLSD_ON);
+static_assert(kNormalPriorityClass == NORMAL_PRIORITY_CLASS &&
+              kRealtimePriorityClass == REALTIME_PRIORITY_CLASS);
+
+HANDLE ToSystem(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+DCB ToSystem(const Dcb &dcb) { return std::bit_cast<DCB>(dcb); }
+
+void FromSystem(const DCB &system, Dcb *dcb) { *dcb = std::bit_cast<Dcb>(system); }
+
+}  // namespace
+
+Handle CreateFileA(const char *name) {
+  const HANDLE handle =
+      ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
+  return reinterpret_cast<Handle>(handle);
+}
+
+int CloseHandle(Handle handle) { return ::CloseHandle(ToSystem(handle)); }
+
+int GetCommState(Handle handle, Dcb *dcb) {
+  DCB system = ToSystem(*dcb);
+  const BOOL ok = ::GetCommState(ToSystem(handle), &system);
+  FromSystem(system, dcb);
+  return ok;
+}
+
+int BuildCommDCBA(const char *mode, Dcb *dcb) {
+  // The system's parser leaves the block as it was when it rejects the text.
+  DCB system = ToSystem(*dcb);
+  const BOOL ok = ::BuildCommDCBA(mode, &system);
+  FromSystem(system, dcb);
+  return ok;
+}
+
+int SetCommState(Handle handle, const Dcb *dcb) {
+  DCB system = ToSystem(*dcb);
+  return ::SetCommState(ToSystem(handle), &system);
+}
+
+int SetCommTimeouts(Handle handle, const CommTimeouts *timeouts) {
+  COMMTIMEOUTS system = std::bit_cast<COMMTIMEOUTS>(*timeouts);
+  return ::SetCommTimeouts(ToSystem(handle), &system);
+}
+
+int SetupComm(Handle handle, std::uint32_t inQueue, std::uint32_t outQueue) {
+  return ::SetupComm(ToSystem(handle), inQueue, outQueue);
+}
+
+int PurgeComm(Handle handle, std::uint32_t flags) { return ::PurgeComm(ToSystem(handle), flags); }
+
+int ClearCommError(Handle handle, std::uint32_t *errors, ComStat *stat) {
+  DWORD systemErrors = 0;
+  COMSTAT systemStat = std::bit_cast<COMSTAT>(ComStat{});
+  const BOOL ok = ::ClearCommError(ToSystem(handle), &systemErrors, &systemStat);
+  *errors = systemErrors;
+  *stat = std::bit_cast<ComStat>(systemStat);
+  return ok;
+}
+
+int ReadFile(Handle handle, void *buffer, std::uint32_t size, std::uint32_t *read) {
+  DWORD count = 0;
+  const BOOL ok = ::ReadFile(ToSystem(handle), buffer, size, &count, nullptr);
+  *read = count;
+  return ok;
+}
+
+int WriteFile(Handle handle, const void *buffer, std::uint32_t size, std::uint32_t *written) {
+  DWORD count = 0;
+  const BOOL ok = ::WriteFile(ToSystem(handle), buffer, size, &count, nullptr);
+  *written = count;
+  return ok;
+}
+
+int EscapeCommFunction(Handle handle, std::uint32_t function) {
+  return ::EscapeCommFunction(ToSystem(handle), function);
+}
+
+int GetCommModemStatus(Handle handle, std::uint32_t *status) {
+  DWORD word = 0;
+  const BOOL ok = ::GetCommModemStatus(ToSystem(handle), &word);
+  *status = word;
+  return ok;
+}
+
+int QueryPerformanceFrequency(std::int64_t *frequency) {
+  LARGE_INTEGER value;
+  value.QuadPart = 0;
+  const BOOL ok = ::QueryPerformanceFrequency(&value);
+  *frequency = value.QuadPart;
+  return ok;
+}
+
+int QueryPerformanceCounter(std::int64_t *counter) {
+  LARGE_INTEGER value;
+  value.QuadPart = 0;
+  const BOOL ok = ::QueryPerformanceCounter(&value);
+  *counter = value.QuadPart;
+  return ok;
+}
+
+int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {
+  return ::SetPriorityClass(::GetCurrentProcess(), priorityClass);
+}
+
+}  // namespace lineio::os
+
+// Load and unload. Thread attach and detach leave the library alone.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      lineio::OnProcessAttach();
+      break;
+    case DLL_PROCESS_DETACH:
+      lineio::OnProcessDetach();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}

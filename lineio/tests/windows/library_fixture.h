@@ -1,0 +1,159 @@
+// lineio.dll as a foreign-function caller binds it: loaded by name at run
+// time through the system's search (the test program sits next to the DLL),
+// each function looked up by its undecorated name. Every test gets a freshly
+// loaded library, so each starts from the state of a new load.
+#ifndef LINEIO_TESTS_WINDOWS_LIBRARY_FIXTURE_H
+#define LINEIO_TESTS_WINDOWS_LIBRARY_FIXTURE_H
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "lineio.h"
+
+// The exports with their ordinals, in the order of lineio.h.
+#define LINEIO_EXPORT_TABLE(X)                                                                     \
+  X(1, OPENCOM)                                                                                    \
+  X(2, TIMEOUTS)                                                                                   \
+  X(3, BUFFERSIZE)                                                                                 \
+  X(4, CLOSECOM)                                                                                   \
+  X(5, SENDBYTE)                                                                                   \
+  X(6, READBYTE)                                                                                   \
+  X(7, SENDSTRING)                                                                                 \
+  X(8, READSTRING)                                                                                 \
+  X(9, CLEARBUFFER)                                                                                \
+  X(10, INBUFFER)                                                                                  \
+  X(11, OUTBUFFER)                                                                                 \
+  X(12, DTR)                                                                                       \
+  X(13, RTS)                                                                                       \
+  X(14, TXD)                                                                                       \
+  X(15, CTS)                                                                                       \
+  X(16, DSR)                                                                                       \
+  X(17, RI)                                                                                        \
+  X(18, DCD)                                                                                       \
+  X(19, INPUTS)                                                                                    \
+  X(20, TIMEINIT)                                                                                  \
+  X(21, TIMEREAD)                                                                                  \
+  X(22, DELAY)                                                                                     \
+  X(23, REALTIME)                                                                                  \
+  X(24, NORMALTIME)                                                                                \
+  X(25, OPENCOM2)                                                                                  \
+  X(26, TIMEOUTS2)                                                                                 \
+  X(27, BUFFERSIZE2)                                                                               \
+  X(28, CLOSECOM2)                                                                                 \
+  X(29, SENDBYTE2)                                                                                 \
+  X(30, READBYTE2)                                                                                 \
+  X(31, SENDSTRING2)                                                                               \
+  X(32, READSTRING2)                                                                               \
+  X(33, CLEARBUFFER2)                                                                              \
+  X(34, INBUFFER2)                                                                                 \
+  X(35, OUTBUFFER2)                                                                                \
+  X(36, DTR2)                                                                                      \
+  X(37, RTS2)                                                                                      \
+  X(38, TXD2)                                                                                      \
+  X(39, CTS2)                                                                                      \
+  X(40, DSR2)                                                                                      \
+  X(41, RI2)                                                                                       \
+  X(42, DCD2)                                                                                      \
+  X(43, INPUTS2)
+
+namespace lineio_test {
+
+inline constexpr const char *kLibraryName = "lineio.dll";
+
+// The functions of one loaded library, typed as lineio.h declares them (the
+// declarations are only used for their types; nothing links against them).
+struct Api {
+#define LINEIO_API_MEMBER(ordinal, name) decltype(&::name) name = nullptr;
+  LINEIO_EXPORT_TABLE(LINEIO_API_MEMBER)
+#undef LINEIO_API_MEMBER
+};
+
+// Loads the library and looks up all 43 functions; false (with the missing
+// name in `missing`) if the library or a function is not there.
+inline bool LoadApi(HMODULE *module, Api *api, const char **missing) {
+  *module = LoadLibraryA(kLibraryName);
+  if (*module == nullptr) {
+    *missing = kLibraryName;
+    return false;
+  }
+#define LINEIO_API_LOOKUP(ordinal, name)                                                           \
+  api->name = reinterpret_cast<decltype(&::name)>(                                                 \
+      reinterpret_cast<void *>(GetProcAddress(*module, #name)));                                   \
+  if (api->name == nullptr) {                                                                      \
+    *missing = #name;                                                                              \
+    return false;                                                                                  \
+  }
+  LINEIO_EXPORT_TABLE(LINEIO_API_LOOKUP)
+#undef LINEIO_API_LOOKUP
+  return true;
+}
+
+// Milliseconds on the system's performance counter, independent of the
+// library's own clock.
+inline double NowMs() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) * 1000.0 / frequency;
+}
+
+// The ports that scripts/windows-tests.sh maps before the tests run: COM1 and
+// COM2 are the two ends of one linked pseudo-terminal pair, COM3 to COM9
+// point to a path that does not exist.
+inline constexpr const char *kModeA = "COM1:19200,N,8,1";
+inline constexpr const char *kModeB = "COM2:19200,N,8,1";
+inline constexpr const char *kDeviceA = "COM1";
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *missing = "";
+    ASSERT_TRUE(LoadApi(&module_, &lib, &missing)) << "not found: " << missing;
+  }
+
+  void TearDown() override {
+    if (module_ == nullptr) return;
+    // The unload closes slot 1 only; close slot 2 here so that no port stays
+    // held by the test process.
+    if (lib.CLOSECOM2 != nullptr) lib.CLOSECOM2();
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+
+  // Opens COM1 in slot 1 and COM2 in slot 2 and empties what the pair holds.
+  void OpenPair() {
+    ASSERT_EQ(lib.OPENCOM(kModeA), 1);
+    ASSERT_EQ(lib.OPENCOM2(kModeB), 1);
+    lib.CLEARBUFFER();
+    lib.CLEARBUFFER2();
+  }
+
+  // Unloads the library (its detach notification runs) and loads it again.
+  void Reload() {
+    FreeLibrary(module_);
+    module_ = nullptr;
+    lib = Api{};
+    const char *missing = "";
+    ASSERT_TRUE(LoadApi(&module_, &lib, &missing)) << "not found: " << missing;
+  }
+
+  HMODULE module_ = nullptr;
+  Api lib;
+};
+
+}  // namespace lineio_test
+
+#endif  // LINEIO_TESTS_WINDOWS_LIBRARY_FIXTURE_H

@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# windows-tests.sh
+# Cross-builds lineio.dll and its Windows test programs for 32-bit Windows
+# (MinGW-w64 i686) in build-win32/, checks the DLL's export and import tables,
+# and runs the test programs under 32-bit Wine with COM1 and COM2 on a linked
+# pair of pseudo-terminals. Exits non-zero on any failure.
+#
+# The Wine prefix is private to the build tree (build-win32/wineprefix) and is
+# reused while its configuration is current. Wine maps COM ports to /dev/ttyS*
+# by default, which on many machines is the console: every COM1 to COM9 is
+# mapped in HKLM\Software\Wine\Ports before anything opens a port, and the
+# whole run happens inside scripts/port-guard, where /dev/ttyS* are covered by
+# /dev/null.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+# ---- Run inside port-guard ----------------------------------------------------
+# Inside the guard every /dev/ttyS* is the null device. When the caller is
+# already inside (scripts/test.sh runs this script from outside the guard, a
+# user may not), the script does not nest another namespace.
+guarded() {
+  local null tty
+  null=$(stat -L -c '%t:%T' /dev/null)
+  for tty in /dev/ttyS*; do
+    [ -e "$tty" ] || continue
+    [ "$(stat -L -c '%t:%T' "$tty")" = "$null" ] || return 1
+  done
+  return 0
+}
+if ! guarded; then
+  if [ "${LINEIO_WINE_GUARD_TRIED:-}" = 1 ]; then
+    echo "windows-tests.sh: FAIL: /dev/ttyS* could not be covered (no private mount namespace);" \
+      "Wine is not run where it could reach a real serial port or the console" >&2
+    exit 1
+  fi
+  LINEIO_WINE_GUARD_TRIED=1 exec scripts/port-guard "$root/scripts/windows-tests.sh" "$@"
+fi
+
+started=$(date +%s.%N)
+build=$root/build-win32
+ports=$build/wine-ports
+failures=()
+passes=()
+step() { printf '\n--- %s\n' "$*"; }
+elapsed() { awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+finish() {
+  if [ ${#failures[@]} -eq 0 ]; then
+    echo "windows-tests.sh: PASS (${passes[*]}) in $(elapsed) s"
+    exit 0
+  fi
+  echo "windows-tests.sh: FAIL (${failures[*]}${passes:+; passed: ${passes[*]}}) in $(elapsed) s"
+  exit 1
+}
+
+for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver socat python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "windows-tests.sh: FAIL: $tool is missing (scripts/install-deps.sh windows installs it)" >&2
+    exit 1
+  fi
+done
+
+# ---- Cross build ----------------------------------------------------------------
+step "Cross build in build-win32/"
+# The window and the device link are not part of the Windows test run.
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPGRID_WITH_WINDOW=OFF -DOPGRID_WITH_DEVICELINK=OFF \
+  >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; failures+=(configure); finish; }
+targets=(lineio lineio_dll_tests)
+# The core's tests against the fake layer, where the build makes them.
+known_targets=$(cmake --build "$build" --target help 2>/dev/null || true)
+if grep -qw lineio_core_tests <<<"$known_targets"; then
+  targets+=(lineio_core_tests)
+fi
+# The linker's output goes to the terminal whole (cutting it short once left
+# an empty DLL that looked built).
+if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"; then
+  failures+=(build)
+  finish
+fi
+dll=$build/lineio/lineio.dll
+
+# ---- Export and import tables ---------------------------------------------------
+step "Export table of lineio.dll"
+if i686-w64-mingw32-objdump -p "$dll" >"$build/lineio.dll.objdump" &&
+  python3 - "$build/lineio.dll.objdump" "$root/lineio/include/lineio.h" \
+    "$build/lineio/lineio_dll_tests.exe" <<'PY'; then
+import re, subprocess, sys
+
+dump_path, header_path, test_exe = sys.argv[1:4]
+dump = open(dump_path).read()
+# The exports in the order of the header: OPENCOM is ordinal 1 ... INPUTS2 43.
+expected = re.findall(r"LINEIO_CALL\s+([A-Z0-9]+)\s*\(", open(header_path).read())
+problems = []
+if len(expected) != 43:
+    problems.append("lineio.h declares %d functions, not 43" % len(expected))
+
+base = re.search(r"^Ordinal Base\s+(\d+)", dump, re.M)
+count = re.search(r"Export Address Table\s+([0-9a-fA-F]+)\n", dump)
+table = dump.split("[Ordinal/Name Pointer] Table", 1)
+names = re.findall(r"^\s+\[\s*(\d+)\]\s+(\S+)\s*$", table[1].split("\n\n", 1)[0], re.M) if len(table) == 2 else []
+if not base or not count:
+    problems.append("no export table")
+else:
+    base = int(base.group(1))
+    if int(count.group(1), 16) != 43:
+        problems.append("%d entries in the export address table, not 43" % int(count.group(1), 16))
+    found = {int(index) + base: name for index, name in names}
+    if len(names) != 43:
+        problems.append("%d exported names, not 43" % len(names))
+    for ordinal, name in enumerate(expected, 1):
+        if found.get(ordinal) != name:
+            problems.append("ordinal %d is %s, expected %s" % (ordinal, found.get(ordinal), name))
+    for ordinal, name in sorted(found.items()):
+        if name not in expected:
+            problems.append("unexpected export %s at ordinal %d" % (name, ordinal))
+        if "@" in name or name.startswith("_"):
+            problems.append("decorated export %s" % name)
+
+# Imports: the system's own DLLs only, no MinGW runtime.
+system = {"kernel32.dll", "msvcrt.dll", "ntdll.dll", "advapi32.dll", "user32.dll", "ucrtbase.dll"}
+def imports(text):
+    return re.findall(r"DLL Name:\s+(\S+)", text)
+checked = {"lineio.dll": imports(dump)}
+checked["lineio_dll_tests.exe"] = imports(subprocess.run(
+    ["i686-w64-mingw32-objdump", "-p", test_exe], capture_output=True, text=True, check=True).stdout)
+for binary, dlls in checked.items():
+    for name in dlls:
+        lower = name.lower()
+        if lower not in system and not lower.startswith("api-ms-win-"):
+            problems.append("%s imports %s" % (binary, name))
+
+print("exports: %d names at ordinals %d to %d: %s ... %s" % (
+    len(names), base if isinstance(base, int) else 0,
+    (base + len(names) - 1) if isinstance(base, int) else 0,
+    " ".join(expected[:3]), " ".join(expected[-3:])))
+for binary, dlls in checked.items():
+    print("imports of %s: %s" % (binary, ", ".join(dlls)))
+for problem in problems:
+    print("export check: " + problem)
+sys.exit(1 if problems else 0)
+PY
+  passes+=("export table")
+else
+  failures+=("export table")
+fi
+
+# ---- Wine prefix and ports --------------------------------------------------------
+export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$ports"
+absent=$ports/absent
+rm -f "$absent"
+
+# COM1 and COM2: the two ends of one linked pseudo-terminal pair; COM3 to
+# COM9: a path that does not exist. The links com1 and com2 are made afresh by
+# each run, so the prefix keeps the same configuration.
+regfile=$build/wine-ports.reg
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+  printf '"COM1"="%s"\r\n"COM2"="%s"\r\n' "$ports/com1" "$ports/com2"
+  for n in 3 4 5 6 7 8 9; do printf '"COM%d"="%s"\r\n' "$n" "$absent"; done
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
+} >"$regfile"
+stamp="$(wine --version) $(sha256sum "$regfile" | cut -d' ' -f1)"
+
+# Wine's mount manager links every COM number it does not find in the
+# registry to a /dev/ttyS* device it finds (Wine 8 does so for COM256, the one
+# number the registry cannot reserve). Such links point at the null device
+# inside the guard; outside, they would reach the real device, so none is left
+# in the prefix.
+defuse_links() {
+  local link
+  for link in "$WINEPREFIX"/dosdevices/com*; do
+    [ -L "$link" ] || continue
+    case "$(readlink "$link")" in
+      /dev/ttyS*) ln -sfn "$absent" "$link" ;;
+    esac
+  done
+}
+
+socat_pid=
+cleanup() {
+  # Every Wine process ends before the pseudo-terminals close.
+  if [ -d "$WINEPREFIX" ]; then
+    timeout 20 wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
+    defuse_links
+  fi
+  if [ -n "$socat_pid" ]; then
+    kill "$socat_pid" 2>/dev/null || true
+    wait "$socat_pid" 2>/dev/null || true
+  fi
+  rm -f "$ports/com1" "$ports/com2"
+}
+trap cleanup EXIT
+
+step "Wine prefix build-win32/wineprefix"
+if [ "$(cat "$WINEPREFIX/.lineio-configured" 2>/dev/null)" = "$stamp" ]; then
+  echo "reusing the configured prefix"
+else
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  # No Mono or Gecko: the test programs are plain console programs.
+  if ! WINEDLLOVERRIDES="mscoree,mshtml=d" timeout 180 wineboot -i >"$build/wineboot.log" 2>&1; then
+    cat "$build/wineboot.log"
+    failures+=("wine prefix")
+    finish
+  fi
+  timeout 60 wine regedit /S "$regfile" || { failures+=("wine registry"); finish; }
+  timeout 60 wineserver -w
+  defuse_links
+  echo "$stamp" >"$WINEPREFIX/.lineio-configured"
+  echo "made a new prefix"
+fi
+defuse_links
+
+# The linked pair stays open until every Wine process has ended (cleanup).
+rm -f "$ports/com1" "$ports/com2"
+socat pty,raw,echo=0,link="$ports/com1" pty,raw,echo=0,link="$ports/com2" &
+socat_pid=$!
+for _ in $(seq 100); do
+  [ -e "$ports/com1" ] && [ -e "$ports/com2" ] && break
+  sleep 0.05
+done
+if ! [ -e "$ports/com1" ] || ! [ -e "$ports/com2" ]; then
+  echo "windows-tests.sh: socat made no pseudo-terminal pair" >&2
+  failures+=("pty pair")
+  finish
+fi
+
+# One Wine session for the whole run: the mount manager maps the ports once,
+# when the session starts, and the check below sees that mapping.
+timeout 20 wineserver -p
+step "Port map"
+if ! timeout 60 wine reg query 'HKLM\Software\Wine\Ports' >"$build/wine-ports.txt" 2>&1; then
+  cat "$build/wine-ports.txt"
+  failures+=("port map")
+  finish
+fi
+map_ok=1
+for n in 1 2 3 4 5 6 7 8 9; do
+  case $n in 1) want=$ports/com1 ;; 2) want=$ports/com2 ;; *) want=$absent ;; esac
+  grep -q "COM$n[[:space:]]*REG_SZ[[:space:]]*$want" "$build/wine-ports.txt" || map_ok=0
+  # The mount manager makes its links when the session starts.
+  for _ in $(seq 100); do
+    [ "$(readlink "$WINEPREFIX/dosdevices/com$n" 2>/dev/null)" = "$want" ] && break
+    sleep 0.05
+  done
+  [ "$(readlink "$WINEPREFIX/dosdevices/com$n" 2>/dev/null)" = "$want" ] || map_ok=0
+done
+defuse_links
+if [ $map_ok = 1 ]; then
+  echo "COM1 -> $(readlink -f "$ports/com1"), COM2 -> $(readlink -f "$ports/com2"), COM3 to COM9 -> (missing path)"
+else
+  cat "$build/wine-ports.txt"
+  ls -l "$WINEPREFIX/dosdevices/"
+  failures+=("port map")
+  finish
+fi
+
+# ---- Test programs under Wine -----------------------------------------------------
+run_tests() {
+  local name=$1 exe=$2
+  step "$name under Wine"
+  if [ ! -f "$exe" ]; then
+    failures+=("$name (not built)")
+    return
+  fi
+  if timeout 300 wine "$exe" --gtest_color=no; then
+    passes+=("$name")
+  else
+    failures+=("$name")
+  fi
+}
+run_tests lineio_dll_tests "$build/lineio/lineio_dll_tests.exe"
+if [[ " ${targets[*]} " == *" lineio_core_tests "* ]]; then
+  run_tests lineio_core_tests "$(find "$build/lineio" -name lineio_core_tests.exe -print -quit)"
+fi
+
+finish
