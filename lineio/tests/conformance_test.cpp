@@ -25,7 +25,7 @@ class Conformance : public ::testing::Test {
   static Backend &Peer() { return TheBackend(); }
 
   // Waits until slot 1 (or 2) reports `count` bytes received.
-  static int32_t AwaitInbuffer(int32_t (*inbuffer)(), int32_t count) {
+  static int32_t AwaitInbuffer(int32_t(LINEIO_CALL *inbuffer)(), int32_t count) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     int32_t got = inbuffer();
     while (got < count && std::chrono::steady_clock::now() < until) {

@@ -153,7 +153,7 @@ TEST_F(Core, QueueCountsComeFromOneStatusReading) {
 TEST_F(Core, OutputLinesUseOneEscapeWithTheCodeOfTheState) {
   struct Row {
     const char *name;
-    int32_t (*call)(int32_t);
+    int32_t(LINEIO_CALL *call)(int32_t);
     int32_t state;
     const char *escape;
   };
