@@ -1,0 +1,180 @@
+// bench_window: figures for the window, headless (QT_QPA_PLATFORM=offscreen
+// unless set otherwise). Prints
+//  - the time from the start of a process to its first shown window,
+//  - the cost of one click on an instruction button (the append, the list
+//    rows, the selection, scrolling and the repaint) at 0, 100, 10,000 and
+//    32,000 instructions (from 100 on every click also scrolls the list and
+//    repaints all its visible rows),
+//  - the cost of choosing "Text des Listings" at 32,767 instructions.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/instruction_catalogue.h"
+#include "editor/program_listing.h"
+#include "window/form1.h"
+#include "window/toolkit.h"
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Figures {
+  double median;
+  double mean;
+  double max;
+};
+
+Figures Summarise(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  double sum = 0;
+  for (double s : samples) sum += s;
+  return {samples[samples.size() / 2], sum / double(samples.size()), samples.back()};
+}
+
+void WaitUntilShown(QWidget &window) {
+  while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  QApplication::processEvents();
+}
+
+// The child: starts the window, says so on stdout, ends.
+int StartupChild(int argc, char *argv[]) {
+  const Clock::time_point start = Clock::now();
+  QApplication app(argc, argv);
+  opgrid::window::PrepareToolkit();
+  opgrid::editor::ProgramListing listing;
+  opgrid::window::Form1 form(listing);
+  form.show();
+  WaitUntilShown(form);
+  std::printf("%.3f\n", Milliseconds(Clock::now() - start));
+  std::fflush(stdout);
+  return 0;
+}
+
+void MeasureStartup(const char *self) {
+  std::vector<double> outside;
+  std::vector<double> inside;
+  for (int run = 0; run < 7; ++run) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char childFlag[] = "--startup-child";
+    char *childArgv[] = {const_cast<char *>(self), childFlag, nullptr};
+    pid_t pid = 0;
+    const Clock::time_point start = Clock::now();
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, childArgv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+      close(pipeFds[0]);
+      std::fprintf(stderr, "cannot start %s\n", self);
+      return;
+    }
+    std::string line;
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line += c;
+    const double elapsed = Milliseconds(Clock::now() - start);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (line.empty()) continue;
+    outside.push_back(elapsed);
+    inside.push_back(std::atof(line.c_str()));
+  }
+  if (outside.empty()) return;
+  const Figures process = Summarise(outside);
+  const Figures main = Summarise(inside);
+  std::printf("start to first shown window: %.1f ms median (%.1f max) from process start; %.1f ms of it from main()\n",
+              process.median, process.max, main.median);
+}
+
+void MeasureClicks(opgrid::editor::ProgramListing &listing, opgrid::window::Form1 &form) {
+  auto *button = form.findChild<QPushButton *>(QStringLiteral("Grid21"));  // "2 ms"
+  const opgrid::editor::CatalogueEntry &entry = *opgrid::editor::FindCatalogueEntry(2, 1);
+  for (const int size : {0, 100, 10000, 32000}) {
+    while (listing.AddressCounter() > size) listing.DeleteLastInstruction();
+    while (listing.AddressCounter() < size) {
+      listing.AppendInstruction(entry.value, entry.codeText, entry.mnemonic, false);
+    }
+    QApplication::processEvents();
+    std::vector<double> samples;
+    for (int i = 0; i < 300; ++i) {
+      const Clock::time_point start = Clock::now();
+      button->click();
+      QApplication::processEvents();  // the repaint of the list and its scroll bar
+      samples.push_back(Milliseconds(Clock::now() - start));
+      listing.DeleteLastInstruction();
+      QApplication::processEvents();
+    }
+    const Figures f = Summarise(samples);
+    std::printf("one instruction click at %5d instructions: %.3f ms median, %.3f ms mean, %.3f ms max\n", size,
+                f.median, f.mean, f.max);
+  }
+}
+
+void MeasureListingText(opgrid::editor::ProgramListing &listing, opgrid::window::Form1 &form) {
+  const opgrid::editor::CatalogueEntry &entry = *opgrid::editor::FindCatalogueEntry(0xD, 0xA);  // the longest line
+  while (listing.AddressCounter() < opgrid::editor::kMaxInstructions) {
+    listing.AppendInstruction(entry.value, entry.codeText, entry.mnemonic, false);
+  }
+  auto *text = form.findChild<QRadioButton *>(QStringLiteral("Option3"));
+  auto *program = form.findChild<QRadioButton *>(QStringLiteral("Option1"));
+  QApplication::processEvents();
+  std::vector<double> samples;
+  for (int i = 0; i < 7; ++i) {
+    const Clock::time_point start = Clock::now();
+    text->click();
+    QApplication::processEvents();
+    samples.push_back(Milliseconds(Clock::now() - start));
+    program->click();
+    QApplication::processEvents();
+  }
+  const Figures f = Summarise(samples);
+  std::printf("choosing \"Text des Listings\" at %d instructions: %.1f ms median, %.1f ms max\n",
+              listing.AddressCounter(), f.median, f.max);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0) return StartupChild(argc, argv);
+
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    self[length] = '\0';
+    MeasureStartup(self);
+  }
+
+  QApplication app(argc, argv);
+  opgrid::window::PrepareToolkit();
+  opgrid::editor::ProgramListing listing;
+  opgrid::window::Form1 form(listing);
+  form.show();
+  WaitUntilShown(form);
+  MeasureClicks(listing, form);
+  MeasureListingText(listing, form);
+  return 0;
+}
