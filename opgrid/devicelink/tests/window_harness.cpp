@@ -76,7 +76,7 @@ Widget *Find(QWidget &window, const QString &name) {
 
 // Finds each message box as it opens, prints it and presses its OK button.
 void WatchMessageBoxes(QObject *parent) {
-  auto *seen = new QSet<QMessageBox *>;
+  auto seen = std::make_shared<QSet<QMessageBox *>>();
   auto *timer = new QTimer(parent);
   QObject::connect(timer, &QTimer::timeout, [seen] {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
