@@ -14,6 +14,41 @@ set_target_properties(lineio PROPERTIES
 target_link_options(lineio PRIVATE
   -Wl,--enable-stdcall-fixup -Wl,--no-undefined -static-libgcc -static-libstdc++ -static)
 
+# The import library for callers that link against lineio.h: their calls name
+# the decorated symbols (OPENCOM@4), which an import library made from the
+# undecorated .def lacks. This one maps each decorated symbol to the DLL's
+# undecorated name; the argument bytes come from the declarations in lineio.h.
+file(READ ${LINEIO_DIR}/include/lineio.h lineio_header)
+string(REGEX MATCHALL "LINEIO_CALL [A-Z0-9]+\\([^)]*\\)" lineio_declarations "${lineio_header}")
+set(lineio_import_def "LIBRARY lineio.dll\nEXPORTS\n")
+set(lineio_ordinal 0)
+foreach(declaration IN LISTS lineio_declarations)
+  math(EXPR lineio_ordinal "${lineio_ordinal} + 1")
+  string(REGEX REPLACE "LINEIO_CALL ([A-Z0-9]+)\\(.*" "\\1" name "${declaration}")
+  string(REGEX REPLACE ".*\\(([^)]*)\\)" "\\1" parameters "${declaration}")
+  set(bytes 0)
+  if(NOT parameters STREQUAL "void")
+    string(REPLACE "," ";" parameters "${parameters}")
+    foreach(parameter IN LISTS parameters)
+      if(parameter MATCHES "^ *double")
+        math(EXPR bytes "${bytes} + 8")
+      else()
+        math(EXPR bytes "${bytes} + 4")
+      endif()
+    endforeach()
+  endif()
+  string(APPEND lineio_import_def "  ${name}@${bytes} @${lineio_ordinal}\n")
+endforeach()
+if(NOT lineio_ordinal EQUAL 43)
+  message(FATAL_ERROR "lineio.h declares ${lineio_ordinal} functions, not 43")
+endif()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lineio-import.def "${lineio_import_def}")
+find_program(LINEIO_DLLTOOL NAMES ${CMAKE_C_COMPILER_TARGET}-dlltool i686-w64-mingw32-dlltool dlltool REQUIRED)
+add_custom_command(TARGET lineio POST_BUILD
+  COMMAND ${LINEIO_DLLTOOL} --input-def ${CMAKE_CURRENT_BINARY_DIR}/lineio-import.def
+          --dllname lineio.dll --kill-at --output-lib $<TARGET_LINKER_FILE:lineio>
+  VERBATIM)
+
 # The library's tests through the real lineio.dll, run under Wine by
 # scripts/windows-tests.sh (cross builds register no CTest tests). The program
 # sits next to the DLL and loads it by name, as a caller would.
@@ -26,4 +61,15 @@ if(OPGRID_BUILD_TESTS)
                                                       ${LINEIO_DIR}/tests/windows)
   set_target_properties(lineio_dll_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(lineio_dll_tests lineio)
+
+  # The behavioural suite that also runs against the fake layer and, on
+  # Linux, against pseudo-terminals: here linked against lineio.dll through
+  # its import library, with the far ends of COM1 and COM2 opened by path.
+  opgrid_gtest(lineio_wine_conformance_tests
+    SOURCES ${LINEIO_DIR}/tests/conformance_test.cpp ${LINEIO_DIR}/tests/windows/backend_wine.cpp
+    LIBS lineio
+    LABELS lineio)
+  target_include_directories(lineio_wine_conformance_tests PRIVATE ${LINEIO_DIR}/tests)
+  set_target_properties(lineio_wine_conformance_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()

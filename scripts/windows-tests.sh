@@ -66,7 +66,7 @@ step "Cross build in build-win32/"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPGRID_WITH_WINDOW=OFF -DOPGRID_WITH_DEVICELINK=OFF \
   >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; failures+=(configure); finish; }
-targets=(lineio lineio_dll_tests)
+targets=(lineio lineio_dll_tests lineio_wine_conformance_tests)
 # The core's tests against the fake layer, where the build makes them.
 known_targets=$(cmake --build "$build" --target help 2>/dev/null || true)
 if grep -qw lineio_core_tests <<<"$known_targets"; then
@@ -179,7 +179,7 @@ defuse_links() {
   done
 }
 
-socat_pid=
+socat_pids=()
 cleanup() {
   # Every Wine process ends before the pseudo-terminals close.
   if [ -d "$WINEPREFIX" ]; then
@@ -187,11 +187,12 @@ cleanup() {
     timeout 30 wineserver -w >/dev/null 2>&1 || true
     defuse_links
   fi
-  if [ -n "$socat_pid" ]; then
-    kill "$socat_pid" 2>/dev/null || true
-    wait "$socat_pid" 2>/dev/null || true
-  fi
-  rm -f "$ports/com1" "$ports/com2"
+  local pid
+  for pid in "${socat_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -f "$ports"/com1 "$ports"/com2 "$ports"/pair-* "$ports"/port* "$ports"/peer*
 }
 trap cleanup EXIT
 
@@ -215,19 +216,33 @@ else
 fi
 defuse_links
 
-# The linked pair stays open until every Wine process has ended (cleanup).
-rm -f "$ports/com1" "$ports/com2"
-socat pty,raw,echo=0,link="$ports/com1" pty,raw,echo=0,link="$ports/com2" &
-socat_pid=$!
+# Three linked pseudo-terminal pairs, open until every Wine process has ended
+# (cleanup): pair-a/pair-b joins COM1 to COM2 for the DLL tests; port1/peer1
+# and port2/peer2 give COM1 and COM2 far ends of their own for the behavioural
+# suite. COM1 and COM2 are switched between them by their links.
+rm -f "$ports"/com1 "$ports"/com2 "$ports"/pair-* "$ports"/port* "$ports"/peer*
+for pair in "pair-a pair-b" "port1 peer1" "port2 peer2"; do
+  set -- $pair
+  socat pty,raw,echo=0,link="$ports/$1" pty,raw,echo=0,link="$ports/$2" &
+  socat_pids+=($!)
+done
+set --
 for _ in $(seq 100); do
-  [ -e "$ports/com1" ] && [ -e "$ports/com2" ] && break
+  all=1
+  for end in pair-a pair-b port1 peer1 port2 peer2; do [ -e "$ports/$end" ] || all=0; done
+  [ $all = 1 ] && break
   sleep 0.05
 done
-if ! [ -e "$ports/com1" ] || ! [ -e "$ports/com2" ]; then
-  echo "windows-tests.sh: socat made no pseudo-terminal pair" >&2
-  failures+=("pty pair")
+if [ $all != 1 ]; then
+  echo "windows-tests.sh: socat made no pseudo-terminal pairs" >&2
+  failures+=("pty pairs")
   finish
 fi
+connect() {
+  ln -sfn "$ports/$1" "$ports/com1"
+  ln -sfn "$ports/$2" "$ports/com2"
+}
+connect pair-a pair-b
 
 # One Wine session for the whole run: the mount manager maps the ports once,
 # when the session starts, and the check below sees that mapping.
@@ -251,7 +266,8 @@ for n in 1 2 3 4 5 6 7 8 9; do
 done
 defuse_links
 if [ $map_ok = 1 ]; then
-  echo "COM1 -> $(readlink -f "$ports/com1"), COM2 -> $(readlink -f "$ports/com2"), COM3 to COM9 -> (missing path)"
+  echo "COM1 -> $(readlink -f "$ports/com1"), COM2 -> $(readlink -f "$ports/com2") (linked)," \
+    "COM3 to COM9 -> (missing path)"
 else
   cat "$build/wine-ports.txt"
   ls -l "$WINEPREFIX/dosdevices/"
@@ -273,7 +289,12 @@ run_tests() {
     failures+=("$name")
   fi
 }
+connect pair-a pair-b
 run_tests lineio_dll_tests "$build/lineio/lineio_dll_tests.exe"
+connect port1 port2
+# The far ends, as Windows paths on Wine's drive Z: (the Unix root).
+export LINEIO_PEER1="Z:${ports//\//\\}\\peer1" LINEIO_PEER2="Z:${ports//\//\\}\\peer2"
+run_tests lineio_wine_conformance_tests "$build/lineio/lineio_wine_conformance_tests.exe"
 if [[ " ${targets[*]} " == *" lineio_core_tests "* ]]; then
   run_tests lineio_core_tests "$(find "$build/lineio" -name lineio_core_tests.exe -print -quit)"
 fi

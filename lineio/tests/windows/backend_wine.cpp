@@ -1,0 +1,106 @@
+// The behavioural suite's backend on Windows: the library's COM1 and COM2 are
+// each one end of a pseudo-terminal pair (scripts/windows-tests.sh maps
+// them), and this backend opens the other ends by the paths that the script
+// passes in LINEIO_PEER1 and LINEIO_PEER2.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "conformance.h"
+
+namespace {
+
+// Whether a second open of a port that is open already fails, as share mode 0
+// asks for. Wine opens it all the same.
+bool SystemEnforcesExclusiveOpen() {
+  static const bool enforced = [] {
+    const HANDLE first =
+        CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (first == INVALID_HANDLE_VALUE) return true;
+    const HANDLE second =
+        CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    CloseHandle(first);
+    return second == INVALID_HANDLE_VALUE;
+  }();
+  return enforced;
+}
+
+// The suite's cases that need what the system here does not do.
+void SkipWhatTheSystemCannotShow() {
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  if (test == "APortHeldBySlotOneCannotBeOpenedInSlotTwo" && !SystemEnforcesExclusiveOpen()) {
+    GTEST_SKIP() << "this system opens a port a second time although share mode 0 asks for "
+                    "exclusive access (Wine does not enforce it)";
+  }
+}
+
+class WineBackend final : public Backend {
+ public:
+  void SetUp() override {
+    SkipWhatTheSystemCannotShow();
+    if (::testing::Test::IsSkipped()) return;
+    for (int port = 1; port <= 2; ++port) {
+      const char *path = std::getenv(port == 1 ? "LINEIO_PEER1" : "LINEIO_PEER2");
+      ASSERT_NE(path, nullptr) << "LINEIO_PEER" << port << " names no far end";
+      HANDLE peer = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+      ASSERT_NE(peer, INVALID_HANDLE_VALUE) << path;
+      // A read returns what is waiting at once, or the first byte to
+      // arrive within 100 ms.
+      COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 100, 0, 1000};
+      ASSERT_NE(SetCommTimeouts(peer, &timeouts), 0) << path;
+      PurgeComm(peer, PURGE_RXCLEAR | PURGE_TXCLEAR);
+      peers_[port - 1] = peer;
+    }
+  }
+
+  void TearDown() override {
+    for (HANDLE &peer : peers_) {
+      if (peer != INVALID_HANDLE_VALUE) CloseHandle(peer);
+      peer = INVALID_HANDLE_VALUE;
+    }
+  }
+
+  void PeerSend(int port, const std::string &bytes) override {
+    DWORD written = 0;
+    WriteFile(peers_[port - 1], bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+
+  std::string PeerReceive(int port, std::size_t count) override {
+    std::string got;
+    const ULONGLONG until = GetTickCount64() + 2000;
+    char buffer[256];
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(peers_[port - 1], buffer, sizeof buffer, &read, nullptr)) break;
+      got.append(buffer, read);
+      // Once `count` bytes are there, one more read takes what follows them.
+      if (read == 0 && (got.size() >= count || GetTickCount64() >= until)) break;
+    }
+    return got;
+  }
+
+  double SlackMs() const override { return 250.0; }
+  bool Immediate() const override { return false; }
+
+ private:
+  HANDLE peers_[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
+};
+
+}  // namespace
+
+Backend &TheBackend() {
+  static WineBackend backend;
+  return backend;
+}
