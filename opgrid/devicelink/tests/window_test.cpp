@@ -110,8 +110,7 @@ TEST_P(MissingTest, TheMessageNamesWhatIsMissingAndTheProgramEndsWithAFailure) {
   std::vector<std::string> steps = GetParam().steps;
   steps.push_back("show:Label11");  // must never be reached
   const auto result = RunHarness(steps, {{"LD_LIBRARY_PATH", GetParam().libraryDir}});
-  EXPECT_NE(result.exitStatus, 0);
-  EXPECT_NE(result.exitStatus, -1) << "the program did not end by itself";
+  EXPECT_EQ(result.exitStatus, 1) << "-1: the program did not end by itself";
   const auto messages = result.Values("message=");
   ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(result.lines);
   EXPECT_THAT(messages[0], ::testing::StartsWith("opgrid|"));
