@@ -2,8 +2,9 @@
 # windows-tests.sh
 # Cross-builds lineio.dll and its Windows test programs for 32-bit Windows
 # (MinGW-w64 i686) in build-win32/, checks the DLL's export and import tables,
-# and runs the test programs under 32-bit Wine with COM1 and COM2 on a linked
-# pair of pseudo-terminals. Exits non-zero on any failure.
+# and runs the test programs under 32-bit Wine with COM1 and COM2 on
+# pseudo-terminals; then scripts/windows-app-tests.sh (opgrid.exe's tests),
+# where it exists. Prints one PASS or FAIL line; exits non-zero on any failure.
 #
 # The Wine prefix is private to the build tree (build-win32/wineprefix) and is
 # reused while its configuration is current. Wine maps COM ports to /dev/ttyS*
@@ -42,8 +43,8 @@ build=$root/build-win32
 ports=$build/wine-ports
 failures=()
 passes=()
-step() { printf '\n--- %s\n' "$*"; }
 elapsed() { awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+step() { printf '\n--- %s [%s s]\n' "$*" "$(elapsed)"; }
 finish() {
   if [ ${#failures[@]} -eq 0 ]; then
     echo "windows-tests.sh: PASS (${passes[*]}) in $(elapsed) s"
@@ -62,10 +63,15 @@ done
 
 # ---- Cross build ----------------------------------------------------------------
 step "Cross build in build-win32/"
-# The window and the device link are not part of the Windows test run.
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPGRID_WITH_WINDOW=OFF -DOPGRID_WITH_DEVICELINK=OFF \
-  >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; failures+=(configure); finish; }
+# The whole project is configured (scripts/windows-app-tests.sh builds the
+# program in the same folder); this script builds the library's targets.
+configure=()
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  configure+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+mkdir -p "$build"
+cmake -S . -B "$build" "${configure[@]}" >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; failures+=(configure); finish; }
 targets=(lineio lineio_dll_tests lineio_wine_conformance_tests)
 # The core's tests against the fake layer, where the build makes them.
 known_targets=$(cmake --build "$build" --target help 2>/dev/null || true)
@@ -197,10 +203,13 @@ cleanup() {
 trap cleanup EXIT
 
 step "Wine prefix build-win32/wineprefix"
+# A server of this prefix that runs outside the guard (a user's own wine call)
+# would open the ports for the tests' processes where /dev/ttyS* is not
+# covered: end it first.
+timeout 20 wineserver -k >/dev/null 2>&1 || true
 if [ "$(cat "$WINEPREFIX/.lineio-configured" 2>/dev/null)" = "$stamp" ]; then
   echo "reusing the configured prefix"
 else
-  timeout 20 wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
   # No Mono or Gecko: the test programs are plain console programs.
   if ! WINEDLLOVERRIDES="mscoree,mshtml=d" timeout 180 wineboot -i >"$build/wineboot.log" 2>&1; then
@@ -244,9 +253,10 @@ connect() {
 }
 connect pair-a pair-b
 
-# One Wine session for the whole run: the mount manager maps the ports once,
-# when the session starts, and the check below sees that mapping.
-timeout 20 wineserver -p
+# One Wine session for the whole run (the server stays up to 30 s after its
+# last process): the mount manager maps the ports once, when the session
+# starts, and the check below sees that mapping.
+timeout 20 wineserver -p30
 step "Port map"
 if ! timeout 60 wine reg query 'HKLM\Software\Wine\Ports' >"$build/wine-ports.txt" 2>&1; then
   cat "$build/wine-ports.txt"
@@ -254,6 +264,11 @@ if ! timeout 60 wine reg query 'HKLM\Software\Wine\Ports' >"$build/wine-ports.tx
   finish
 fi
 map_ok=1
+timeout 60 wine reg query 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog 2>/dev/null |
+  grep -q 'ShowCrashDialog[[:space:]]*REG_DWORD[[:space:]]*0x0' || {
+  echo "the crash dialog is not switched off"
+  map_ok=0
+}
 for n in 1 2 3 4 5 6 7 8 9; do
   case $n in 1) want=$ports/com1 ;; 2) want=$ports/com2 ;; *) want=$absent ;; esac
   grep -q "COM$n[[:space:]]*REG_SZ[[:space:]]*$want" "$build/wine-ports.txt" || map_ok=0
@@ -297,6 +312,20 @@ export LINEIO_PEER1="Z:${ports//\//\\}\\peer1" LINEIO_PEER2="Z:${ports//\//\\}\\
 run_tests lineio_wine_conformance_tests "$build/lineio/lineio_wine_conformance_tests.exe"
 if [[ " ${targets[*]} " == *" lineio_core_tests "* ]]; then
   run_tests lineio_core_tests "$(find "$build/lineio" -name lineio_core_tests.exe -print -quit)"
+fi
+
+# ---- The program's Windows tests ------------------------------------------------------
+# They use this build folder, this prefix and its port map; their own session
+# starts once this one has ended.
+if [ -x scripts/windows-app-tests.sh ]; then
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  step "opgrid's Windows tests (scripts/windows-app-tests.sh)"
+  if OPGRID_WIN32_BUILD=$build scripts/windows-app-tests.sh; then
+    passes+=(windows-app-tests)
+  else
+    failures+=(windows-app-tests)
+  fi
 fi
 
 finish
