@@ -1,6 +1,7 @@
 #include "window/win32/form.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "window/win32/text_encoding.h"
@@ -24,6 +25,8 @@ struct ControlClass {
 ControlClass ClassFor(const ControlSpec &spec) {
   switch (spec.kind) {
     case ControlKind::Label:
+      // The column digits are drawn by the window, spaced over the grid.
+      if (spec.name == kColumnDigitsLabel) return {L"Static", SS_OWNERDRAW, 0};
       return {L"Static", static_cast<DWORD>(SS_NOPREFIX | (spec.wrapsCaption ? SS_LEFT : SS_LEFTNOWORDWRAP)), 0};
     case ControlKind::PushButton:
       return {L"Button", static_cast<DWORD>(BS_PUSHBUTTON | WS_TABSTOP | (spec.wrapsCaption ? BS_MULTILINE : 0)), 0};
@@ -90,7 +93,25 @@ RECT CentredFrame(int dpi) {
   return {left, top, left + width, top + height};
 }
 
+std::wstring WideWindowText(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return text;
+}
+
 }  // namespace
+
+int LineHeight(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return metrics.tmHeight;
+}
 
 void DeclareDpiAware() {
   // Looked up by name: systems older than Vista lack it and are DPI-unaware anyway.
@@ -117,6 +138,40 @@ PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi) {
 }
 
 int ScaleFont(int hundredthsOfPoint, int dpi) { return Round(static_cast<long long>(hundredthsOfPoint) * dpi, 7200); }
+
+std::vector<int> SpreadBlanks(std::wstring_view caption, const std::vector<int> &advances,
+                              const std::vector<double> &targets) {
+  const std::size_t count = std::min(caption.size(), advances.size());
+  std::vector<double> widths(advances.begin(), advances.begin() + static_cast<std::ptrdiff_t>(count));
+  double x = 0;  // where the current run of blanks starts, as drawn
+  std::size_t word = 0;
+  for (std::size_t i = 0; i < count;) {
+    std::size_t runEnd = i;
+    while (runEnd < count && caption[runEnd] == L' ') ++runEnd;
+    std::size_t wordEnd = runEnd;
+    double wordWidth = 0;
+    while (wordEnd < count && caption[wordEnd] != L' ') wordWidth += advances[wordEnd++];
+    const std::size_t blanks = runEnd - i;
+    if (blanks > 0 && wordEnd > runEnd && word < targets.size()) {
+      const double run = std::max(targets[word] - wordWidth / 2 - x, 0.0);
+      for (std::size_t b = i; b < runEnd; ++b) widths[b] = run / static_cast<double>(blanks);
+    }
+    for (std::size_t b = i; b < runEnd; ++b) x += widths[b];
+    x += wordWidth;
+    if (wordEnd > runEnd) ++word;
+    i = wordEnd;
+  }
+  std::vector<int> spread;
+  double position = 0;
+  int drawn = 0;
+  for (const double width : widths) {
+    position += width;
+    const int next = static_cast<int>(position + 0.5);
+    spread.push_back(next - drawn);
+    drawn = next;
+  }
+  return spread;
+}
 
 Form::Form(Destroyed destroyed) : destroyed_(std::move(destroyed)), dpi_(SystemDpi()) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -180,7 +235,8 @@ void Form::CreateControls() {
 }
 
 HWND Form::CreateControl(const ControlSpec &spec, int id) {
-  const ControlClass controlClass = ClassFor(spec);
+  ControlClass controlClass = ClassFor(spec);
+  HFONT font = FontFor(spec.font);
   PixelRect rect = ScaleRect(spec.rect, spec.kind, dpi_);
   if (!spec.parent.empty()) {
     // The system's option buttons are siblings of their frame, placed over it.
@@ -190,12 +246,17 @@ HWND Form::CreateControl(const ControlSpec &spec, int id) {
       rect.top += frameRect.top;
     }
   }
+  if (spec.kind == ControlKind::Label && spec.wrapsCaption && rect.height < 2 * LineHeight(font)) {
+    // A box that holds one line only: the caption is not broken onto a
+    // second line that would be cut off, it is cut at the right instead.
+    controlClass.style = (controlClass.style & ~static_cast<DWORD>(SS_TYPEMASK)) | SS_LEFTNOWORDWRAP;
+  }
   const DWORD style = WS_CHILD | controlClass.style | (spec.visibleAtStart ? WS_VISIBLE : 0);
   const std::wstring text = WideFromUtf8(spec.text);
   HWND control = CreateWindowExW(controlClass.exStyle, controlClass.name, text.c_str(), style, rect.left, rect.top,
                                  rect.width, rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font)), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   switch (spec.kind) {
     case ControlKind::MultiLineTextBox:
       // No limit to what the user may type beyond the system's own.
@@ -207,10 +268,55 @@ HWND Form::CreateControl(const ControlSpec &spec, int id) {
     case ControlKind::Line:
       line_ = control;
       break;
+    case ControlKind::Label:
+      if (spec.name == kColumnDigitsLabel) AlignColumnDigits(control, spec);
+      break;
     default:
       break;
   }
   return control;
+}
+
+void Form::AlignColumnDigits(HWND label, const ControlSpec &spec) {
+  columnDigits_ = label;
+  // The centre of each grid column, from the label's left edge.
+  const int labelLeft = ScaleRect(spec.rect, spec.kind, dpi_).left;
+  std::vector<int> left(15, INT_MAX);
+  std::vector<int> right(15, INT_MIN);
+  for (const GridButtonSpec &button : GridButtons()) {
+    const PixelRect rect = ScaleRect(button.rect, ControlKind::PushButton, dpi_);
+    const std::size_t column = button.entry->commandNibble;
+    left[column] = std::min(left[column], rect.left);
+    right[column] = std::max(right[column], rect.left + rect.width);
+  }
+  std::vector<double> targets;
+  for (std::size_t column = 1; column < left.size(); ++column) {
+    if (left[column] <= right[column]) targets.push_back((left[column] + right[column]) / 2.0 - labelLeft);
+  }
+  const std::wstring caption = WideFromUtf8(spec.text);
+  std::vector<int> extents(caption.size());
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, FontFor(spec.font));
+  SIZE size{};
+  GetTextExtentExPointW(dc, caption.c_str(), static_cast<int>(caption.size()), 0, nullptr, extents.data(), &size);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  std::vector<int> advances(caption.size());
+  for (std::size_t i = 0; i < caption.size(); ++i) advances[i] = extents[i] - (i > 0 ? extents[i - 1] : 0);
+  columnDigitAdvances_ = SpreadBlanks(caption, advances, targets);
+}
+
+void Form::DrawColumnDigits(const DRAWITEMSTRUCT &item) const {
+  const std::wstring caption = WideWindowText(item.hwndItem);
+  RECT box = item.rcItem;
+  FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ old = SelectObject(item.hDC, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+  const bool spaced = columnDigitAdvances_.size() == caption.size();
+  ExtTextOutW(item.hDC, box.left, box.top, ETO_CLIPPED, &box, caption.c_str(), static_cast<UINT>(caption.size()),
+              spaced ? columnDigitAdvances_.data() : nullptr);
+  SelectObject(item.hDC, old);
 }
 
 HWND Form::CreateGridButton(const GridButtonSpec &spec, int id) {
@@ -301,14 +407,7 @@ void Form::OnListingTextEdited() {
   listing_.SetListingText(Utf8FromWide(TextOf("Text3")));
 }
 
-std::wstring Form::TextOf(std::string_view name) const {
-  HWND control = Control(name);
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return text;
-}
+std::wstring Form::TextOf(std::string_view name) const { return WideWindowText(Control(name)); }
 
 // --- The window's messages -------------------------------------------------------
 
@@ -331,6 +430,14 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         children_[index].onCommand(HIWORD(wParam));
       }
       return 0;
+    }
+    case WM_DRAWITEM: {
+      const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+      if (item->hwndItem == columnDigits_ && columnDigits_ != nullptr) {
+        DrawColumnDigits(*item);
+        return TRUE;
+      }
+      break;
     }
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == line_ && line_ != nullptr) {

@@ -41,6 +41,21 @@ PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi);
 // A font's character height in pixels at `dpi`.
 int ScaleFont(int hundredthsOfPoint, int dpi);
 
+// The height of one line of text in `font`, in pixels.
+int LineHeight(HFONT font);
+
+// The label whose caption spaces the grid's column digits with runs of blanks.
+inline constexpr std::string_view kColumnDigitsLabel = "Label22";
+
+// Drawing advances for a caption of words (here single digits) between runs
+// of blanks, from the font's own `advances` (pixels per character): each run
+// of blanks is widened or narrowed so that the word after it is centred on
+// `targets[k]` (pixels from the caption's start; k counts the words), never
+// narrower than nothing. Words without a target keep the font's spacing.
+// Advances are whole pixels whose sums follow the exact positions.
+std::vector<int> SpreadBlanks(std::wstring_view caption, const std::vector<int> &advances,
+                              const std::vector<double> &targets);
+
 class Form final : public editor::ListingObserver, public devicelink::DeviceView {
  public:
   // Called once the window has been destroyed.
@@ -95,6 +110,9 @@ class Form final : public editor::ListingObserver, public devicelink::DeviceView
   HWND CreateControl(const ControlSpec &spec, int id);
   HWND CreateGridButton(const GridButtonSpec &spec, int id);
   HFONT FontFor(const std::optional<FontSpec> &font);
+  // Fits the column digits' spacing to the grid built in the same font.
+  void AlignColumnDigits(HWND label, const ControlSpec &spec);
+  void DrawColumnDigits(const DRAWITEMSTRUCT &item) const;
   void ConnectEvents();
   void OnClick(std::string_view name, std::function<void()> operation);
   // Runs a device operation; input that queued up while it held the thread
@@ -109,6 +127,8 @@ class Form final : public editor::ListingObserver, public devicelink::DeviceView
   std::vector<Child> children_;  // by control id minus kFirstControlId
   std::vector<std::pair<FontSpec, HFONT>> fonts_;
   HWND line_ = nullptr;  // drawn in the workspace colour
+  HWND columnDigits_ = nullptr;
+  std::vector<int> columnDigitAdvances_;
   bool updatingListingText_ = false;
 
   editor::ProgramListing listing_;

@@ -116,10 +116,17 @@ struct Expected {
   DWORD forbidden;  // style bits that must not be set
 };
 
-Expected ExpectedFor(ControlKind kind, bool wraps) {
-  switch (kind) {
-    case ControlKind::Label:
-      return {"Static", SS_TYPEMASK, static_cast<DWORD>(wraps ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, 0};
+// A label's caption is broken onto further lines where the table says so and
+// its box holds at least two lines; the column digits are drawn by the window.
+Expected ExpectedFor(const ControlSpec &spec, HWND control) {
+  const bool wraps = spec.wrapsCaption;
+  switch (spec.kind) {
+    case ControlKind::Label: {
+      if (spec.name == win32::kColumnDigitsLabel) return {"Static", SS_TYPEMASK, SS_OWNERDRAW, 0, 0};
+      const int lineHeight = win32::LineHeight(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+      const bool twoLines = RectInParent(control).bottom - RectInParent(control).top >= 2 * lineHeight;
+      return {"Static", SS_TYPEMASK, static_cast<DWORD>(wraps && twoLines ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, 0};
+    }
     case ControlKind::PushButton:
       return {"Button", BS_TYPEMASK, BS_PUSHBUTTON, static_cast<DWORD>(wraps ? BS_MULTILINE : 0), 0};
     case ControlKind::ListBox:
@@ -177,7 +184,7 @@ TEST_F(FormTest, ChildControlsMatchTheLayoutTable) {
     EXPECT_EQ(GetParent(control), form_->Handle());
     named.insert(control);
 
-    const Expected expected = ExpectedFor(spec.kind, spec.wrapsCaption);
+    const Expected expected = ExpectedFor(spec, control);
     EXPECT_EQ(ClassName(control), expected.className);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
     EXPECT_EQ(style & expected.typeMask, expected.typeStyle);
@@ -249,6 +256,81 @@ TEST_F(FormTest, StartState) {
   EXPECT_EQ(WindowText(Control("Text4")), "0");
   EXPECT_TRUE(ListEntries(Control("List1")).empty());
   EXPECT_TRUE(ListEntries(Control("List2")).empty());
+}
+
+// --- The column digits over the grid ------------------------------------------------
+
+TEST(SpreadBlanksTest, EachRunOfBlanksCentresTheNextWordOnItsTarget) {
+  struct Row {
+    const char *name;
+    std::wstring caption;
+    std::vector<int> advances;
+    std::vector<double> targets;
+    std::vector<int> expected;
+  };
+  const Row rows[] = {
+      {"already in place", L"1  2", {6, 3, 3, 6}, {3, 15}, {6, 3, 3, 6}},
+      {"blanks widened", L"1  2", {6, 3, 3, 6}, {3, 21}, {6, 6, 6, 6}},
+      {"blanks narrowed", L"1  2", {6, 3, 3, 6}, {3, 13}, {6, 2, 2, 6}},
+      {"fractions carried over", L"1 2 3", {6, 3, 6, 3, 6}, {3, 12.5, 22}, {6, 4, 6, 3, 6}},
+      {"every run on its own", L"1 2  3", {6, 2, 6, 2, 2, 6}, {3, 13, 23}, {6, 4, 6, 2, 2, 6}},
+      {"leading blanks", L"  1", {3, 3, 6}, {12}, {5, 4, 6}},
+      {"a word of two characters", L"1 AB", {6, 3, 6, 6}, {3, 16}, {6, 4, 6, 6}},
+      {"words without a target keep their spacing", L"1 2 3", {6, 3, 6, 3, 6}, {3, 15}, {6, 6, 6, 3, 6}},
+      {"no blanks, no change", L"12", {6, 6}, {10}, {6, 6}},
+      {"never narrower than nothing", L"1 2", {6, 3, 6}, {3, 0}, {6, 0, 6}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(win32::SpreadBlanks(row.caption, row.advances, row.targets), row.expected);
+  }
+}
+
+// The digits as drawn on the screen: each run of dark pixels in Label22
+// stands over the middle of its grid column.
+TEST_F(FormTest, ColumnDigitsStandOverTheirColumns) {
+  HWND label = Control("Label22");
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  const RECT box = RectInParent(label);
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  HDC source = GetDC(label);
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+  ReleaseDC(label, source);
+  std::vector<bool> ink(static_cast<std::size_t>(width));
+  const COLORREF background = GetSysColor(COLOR_BTNFACE);
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      const COLORREF pixel = GetPixel(memory, x, y);
+      if (pixel != CLR_INVALID && GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) + 120 <
+                                      GetRValue(background) + GetGValue(background) + GetBValue(background)) {
+        ink[static_cast<std::size_t>(x)] = true;
+      }
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  std::vector<double> centres;
+  for (int x = 0; x < width;) {
+    if (!ink[static_cast<std::size_t>(x)]) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    while (x < width && ink[static_cast<std::size_t>(x)]) ++x;
+    centres.push_back(box.left + (start + x - 1) / 2.0);
+  }
+  ASSERT_EQ(centres.size(), 14u) << "one run of ink per digit 1 to E";
+  for (int column = 1; column <= 14; ++column) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    const PixelRect cell = layout::ToPixels(layout::GridCellRect(column, 0x3), ControlKind::PushButton);
+    EXPECT_NEAR(centres[static_cast<std::size_t>(column - 1)], cell.left + cell.width / 2.0, 2.0);
+  }
 }
 
 // --- Clicks ------------------------------------------------------------------------

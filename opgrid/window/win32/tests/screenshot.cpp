@@ -37,7 +37,11 @@ bool WriteBmp(const char *path, HWND window) {
   ReleaseDC(nullptr, screen);
   if (bitmap == nullptr) return false;
   HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool printed = PrintWindow(window, memory, 0) != FALSE;
+  // Copied from the screen as drawn: the system's PrintWindow leaves the
+  // child controls out under Wine.
+  HDC source = GetWindowDC(window);
+  const bool printed = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
+  ReleaseDC(window, source);
   GdiFlush();
   SelectObject(memory, old);
   DeleteDC(memory);
@@ -75,9 +79,14 @@ int main(int argc, char **argv) {
   for (const char *name : {"Grid11", "Grid28", "Grid10", "Grid28", "Grid34"}) {
     SendMessageW(form.Control(name), BM_CLICK, 0, 0);
   }
+  SetFocus(form.Control("List1"));  // no focus mark left on the last button clicked
   Pump();
-  RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Pump();
+  RedrawWindow(form.Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (int i = 0; i < 20; ++i) {  // let the display catch up
+    Pump();
+    Sleep(50);
+  }
   if (!WriteBmp(argv[1], form.Handle())) {
     std::fprintf(stderr, "opgrid_win32_screenshot: could not write %s\n", argv[1]);
     return 1;

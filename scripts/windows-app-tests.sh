@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# windows-app-tests.sh [--screenshot]
+# The Windows tests of opgrid.exe, under 32-bit Wine on a private Xvfb
+# display: the editor's and the layout's tests built for Windows, the window
+# checked from inside its own process against the layout table, the device
+# panel through the real device link against the recording lineio double,
+# a missing library and a missing routine, the real lineio.dll opening COM1 on
+# a pseudo-terminal, and opgrid.exe started and closed as a user would.
+# --screenshot also writes docs/opgrid-windows.png.
+#
+# Called by scripts/windows-tests.sh after its own tests, with its build
+# folder and Wine prefix; runs by hand as well:
+#   OPGRID_WIN32_BUILD  the cross-build folder (default build-win32), which is
+#                       configured with cmake/mingw-i686.cmake when it is new
+#   WINEPREFIX          the 32-bit prefix (default <build>/wineprefix). A
+#                       prefix without a port map gets one first, as
+#                       windows-tests.sh makes it: COM1 and COM2 on
+#                       <build>/wine-ports/com1 and com2, COM3 to COM9 on a
+#                       path that does not exist.
+# If nothing is at COM1's path, a pseudo-terminal is linked there for the run.
+# Everything runs inside scripts/port-guard. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+screenshot=0
+for arg in "$@"; do
+  case "$arg" in
+    --screenshot) screenshot=1 ;;
+    *) echo "windows-app-tests.sh: unknown argument '$arg'" >&2; exit 2 ;;
+  esac
+done
+
+# ---- Run inside port-guard ------------------------------------------------------
+guarded() {
+  local null tty
+  null=$(stat -L -c '%t:%T' /dev/null)
+  for tty in /dev/ttyS*; do
+    [ -e "$tty" ] || continue
+    [ "$(stat -L -c '%t:%T' "$tty")" = "$null" ] || return 1
+  done
+  return 0
+}
+if ! guarded; then
+  if [ "${OPGRID_APP_GUARD_TRIED:-}" = 1 ]; then
+    echo "windows-app-tests.sh: FAIL: /dev/ttyS* could not be covered; Wine is not run unguarded" >&2
+    exit 1
+  fi
+  OPGRID_APP_GUARD_TRIED=1 exec scripts/port-guard "$root/scripts/windows-app-tests.sh" "$@"
+fi
+
+started=$(date +%s.%N)
+build=$(realpath -m "${OPGRID_WIN32_BUILD:-$root/build-win32}")
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix} WINEARCH=win32 WINEDEBUG=-all
+work=$build/win32-app-tests
+failures=()
+passes=()
+step() { printf '\n--- %s\n' "$*"; }
+elapsed() { awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+finish() {
+  if [ ${#failures[@]} -eq 0 ]; then
+    echo "windows-app-tests.sh: PASS (${passes[*]}) in $(elapsed) s"
+    exit 0
+  fi
+  echo "windows-app-tests.sh: FAIL (${failures[*]}${passes:+; passed: ${passes[*]}}) in $(elapsed) s"
+  exit 1
+}
+
+tools=(i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver Xvfb socat)
+[ $screenshot = 1 ] && tools+=(python3)
+for tool in "${tools[@]}"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "windows-app-tests.sh: FAIL: $tool is missing (scripts/install-deps.sh windows installs it)" >&2
+    exit 1
+  fi
+done
+
+# ---- Cross build ------------------------------------------------------------------
+step "Cross build of opgrid.exe and its tests in $build"
+configure=(-DOPGRID_WITH_WINDOW=ON -DOPGRID_WITH_DEVICELINK=ON -DOPGRID_WITH_LINEIO=ON -DOPGRID_BUILD_TESTS=ON)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  configure+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+mkdir -p "$build"
+cmake -S . -B "$build" "${configure[@]}" >"$build/app-configure.log" 2>&1 ||
+  { cat "$build/app-configure.log"; failures+=(configure); finish; }
+targets=(editor_tests layout_tests opgrid opgrid_win32_tests opgrid_win32_screenshot lineio
+  win32_lineio_double win32_lineio_without_txd)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || { failures+=(build); finish; }
+exe=$build/opgrid/opgrid.exe
+tests=$build/opgrid/window/win32/tests
+real_dll=$build/lineio/lineio.dll
+
+step "Imports of opgrid.exe"
+imports_ok=1
+for binary in "$exe" "$tests/opgrid_win32_tests.exe" "$tests/lineio_double/lineio.dll"; do
+  dlls=$(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
+  echo "$(basename "$binary"): $(echo $dlls)"
+  for dll in $dlls; do
+    case "${dll,,}" in
+      kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      *) echo "not a system DLL: $dll"; imports_ok=0 ;;
+    esac
+  done
+done
+# opgrid loads lineio by name at run time; it must not be linked against it.
+i686-w64-mingw32-objdump -p "$exe" | grep -qi 'DLL Name: lineio' && { echo "opgrid.exe imports lineio"; imports_ok=0; }
+if [ $imports_ok = 1 ]; then passes+=(imports); else failures+=(imports); fi
+
+# ---- Wine session on a private display ------------------------------------------------
+ports=$build/wine-ports
+absent=$ports/absent
+mkdir -p "$ports"
+rm -f "$absent"
+
+port_path() {  # the path that the prefix maps COM$1 to
+  awk -v key="\"COM$1\"" '
+    /^\[/ { inside = ($0 ~ /^\[Software\\\\Wine\\\\Ports\]/) }
+    inside && index($0, key "=") == 1 { sub(/^[^=]*="/, ""); sub(/"$/, ""); print; exit }
+  ' "$WINEPREFIX/system.reg" 2>/dev/null
+}
+port_map_complete() {
+  local n
+  for n in 1 2 3 4 5 6 7 8 9; do
+    case "$(port_path $n)" in "" | /dev/ttyS*) return 1 ;; esac
+  done
+}
+# Links that the mount manager makes to /dev/ttyS* for numbers the registry
+# does not reserve point at the null device in here; none is left behind.
+defuse_links() {
+  local link
+  for link in "$WINEPREFIX"/dosdevices/com*; do
+    [ -L "$link" ] || continue
+    case "$(readlink "$link")" in /dev/ttyS*) ln -sfn "$absent" "$link" ;; esac
+  done
+}
+
+xvfb_pid=
+socat_pid=
+cleanup() {
+  # Every Wine process ends while the display and the pseudo-terminal exist.
+  if [ -d "$WINEPREFIX" ]; then
+    timeout 20 wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
+    defuse_links
+  fi
+  if [ -n "$socat_pid" ]; then
+    kill "$socat_pid" 2>/dev/null || true
+    wait "$socat_pid" 2>/dev/null || true
+    rm -f "$com1"
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# A session left running (by windows-tests.sh, without a display) ends first:
+# the session that starts next draws on this script's display.
+timeout 20 wineserver -k >/dev/null 2>&1 || true
+timeout 30 wineserver -w >/dev/null 2>&1 || true
+
+step "Wine prefix $WINEPREFIX"
+if [ -f "$WINEPREFIX/system.reg" ] && port_map_complete; then
+  echo "reusing the prefix and its port map"
+else
+  regfile=$build/wine-app-ports.reg
+  {
+    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+    printf '"COM1"="%s"\r\n"COM2"="%s"\r\n' "$ports/com1" "$ports/com2"
+    for n in 3 4 5 6 7 8 9; do printf '"COM%d"="%s"\r\n' "$n" "$absent"; done
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
+  } >"$regfile"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    WINEDLLOVERRIDES="mscoree,mshtml=d" timeout 180 wineboot -i >"$build/app-wineboot.log" 2>&1 ||
+      { cat "$build/app-wineboot.log"; failures+=("wine prefix"); finish; }
+  fi
+  timeout 60 wine regedit /S "$regfile" || { failures+=("wine registry"); finish; }
+  timeout 60 wineserver -w
+  defuse_links
+  port_map_complete || { failures+=("port map"); finish; }
+  echo "made the port map"
+fi
+com1=$(port_path 1)
+echo "COM1 -> $com1"
+
+# Xvfb picks a free display itself and writes its number when it is ready.
+display_file=$build/app-xvfb.display
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$build/app-xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+for _ in $(seq 200); do
+  display=$(tr -dc 0-9 <"$display_file")
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[ -n "$display" ] || { cat "$build/app-xvfb.log"; failures+=(Xvfb); finish; }
+export DISPLAY=:$display
+unset WAYLAND_DISPLAY
+echo "Xvfb on $DISPLAY"
+
+if [ ! -e "$com1" ]; then
+  socat pty,raw,echo=0,link="$com1" pty,raw,echo=0 &
+  socat_pid=$!
+  for _ in $(seq 100); do
+    [ -e "$com1" ] && break
+    sleep 0.05
+  done
+  [ -e "$com1" ] || { failures+=("pty for COM1"); finish; }
+  echo "COM1 on a pseudo-terminal of this run: $(readlink -f "$com1")"
+fi
+
+# Without a window manager Wine would wait for one each time a window
+# closes; unmanaged windows close at once.
+timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null ||
+  { failures+=("wine registry"); finish; }
+defuse_links
+
+# ---- Tests ------------------------------------------------------------------------------
+# run_suite <name> <folder> <lineio.dll to place there, or -> <gtest filter>
+run_suite() {
+  local name=$1 folder=$work/$2 dll=$3 filter=$4
+  step "$name under Wine"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$tests/opgrid_win32_tests.exe" "$folder/"
+  [ "$dll" = - ] || cp "$dll" "$folder/lineio.dll"
+  if (cd "$folder" && timeout 300 wine opgrid_win32_tests.exe --gtest_color=no --gtest_filter="$filter"); then
+    passes+=("$name")
+  else
+    failures+=("$name")
+  fi
+}
+
+for program in "$build/opgrid/editor/tests/editor_tests.exe" "$build/opgrid/window/tests/layout_tests.exe"; do
+  name=$(basename "$program" .exe)
+  step "$name under Wine"
+  if timeout 300 wine "$program" --gtest_color=no; then passes+=("$name"); else failures+=("$name"); fi
+done
+run_suite window window - 'ScalingTest.*:FormTest.*:MissingLibraryTest.*'
+run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*'
+run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" 'MissingRoutineTest.*'
+run_suite "real port" real "$real_dll" 'RealPortTest.*'
+
+# opgrid.exe itself with the real library: it must still be running after a
+# few seconds, and end with status 0 when its window is asked to close.
+step "opgrid.exe started and closed"
+folder=$work/program
+rm -rf "$folder"
+mkdir -p "$folder"
+cp "$exe" "$real_dll" "$folder/"
+(cd "$folder" && exec timeout 60 wine opgrid.exe) &
+program_pid=$!
+sleep 3
+if kill -0 "$program_pid" 2>/dev/null && timeout 30 wine taskkill /im opgrid.exe >/dev/null 2>&1 &&
+  wait "$program_pid"; then
+  passes+=(opgrid.exe)
+else
+  echo "opgrid.exe did not run until it was closed"
+  kill "$program_pid" 2>/dev/null || true
+  failures+=(opgrid.exe)
+fi
+
+if [ $screenshot = 1 ]; then
+  step "Screenshot docs/opgrid-windows.png"
+  bmp=$work/opgrid-windows.bmp
+  if timeout 60 wine "$tests/opgrid_win32_screenshot.exe" "$(winepath -w "$bmp")" &&
+    python3 - "$bmp" "$root/docs/opgrid-windows.png" <<'PY'; then
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
+assert bits == 24 and height > 0
+stride = (width * 3 + 3) & ~3
+rows = []
+for y in range(height - 1, -1, -1):  # BMP rows run bottom-up
+    row = data[offset + y * stride: offset + y * stride + width * 3]
+    rgb = bytearray(row)
+    rgb[0::3], rgb[2::3] = row[2::3], row[0::3]
+    rows.append(b"\0" + bytes(rgb))
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+open(sys.argv[2], "wb").write(png)
+print("%s: %d x %d" % (sys.argv[2], width, height))
+PY
+    passes+=(screenshot)
+  else
+    failures+=(screenshot)
+  fi
+fi
+
+finish
