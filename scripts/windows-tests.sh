@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# windows-tests.sh
+# windows-tests.sh [--lineio-only]
 # Cross-builds lineio.dll and its Windows test programs for 32-bit Windows
 # (MinGW-w64 i686) in build-win32/, checks the DLL's export and import tables,
 # and runs the test programs under 32-bit Wine with COM1 and COM2 on
 # pseudo-terminals; then scripts/windows-app-tests.sh (opgrid.exe's tests),
-# where it exists. Prints one PASS or FAIL line; exits non-zero on any failure.
+# where it exists (--lineio-only leaves that out). Prints one PASS or FAIL
+# line; exits non-zero on any failure.
 #
 # The Wine prefix is private to the build tree (build-win32/wineprefix) and is
 # reused while its configuration is current. Wine maps COM ports to /dev/ttyS*
@@ -15,6 +16,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+lineio_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --lineio-only) lineio_only=1 ;;
+    *) echo "windows-tests.sh: unknown argument '$arg'" >&2; exit 2 ;;
+  esac
+done
 
 # ---- Run inside port-guard ----------------------------------------------------
 # Inside the guard every /dev/ttyS* is the null device. When the caller is
@@ -317,7 +325,7 @@ fi
 # ---- The program's Windows tests ------------------------------------------------------
 # They use this build folder, this prefix and its port map; their own session
 # starts once this one has ended.
-if [ -x scripts/windows-app-tests.sh ]; then
+if [ $lineio_only = 0 ] && [ -x scripts/windows-app-tests.sh ]; then
   timeout 20 wineserver -k >/dev/null 2>&1 || true
   timeout 30 wineserver -w >/dev/null 2>&1 || true
   step "opgrid's Windows tests (scripts/windows-app-tests.sh)"

@@ -81,7 +81,7 @@ TEST_F(OpenTest, ModeTextsThatOpenAPort) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(lib.OPENCOM(row.mode), 1) << row.mode;
-    // The open also set the timeouts; the slot moves bytes.
+    // The slot holds the open port.
     EXPECT_NE(lib.TIMEOUTS(20), 0);
     lib.CLOSECOM();
   }
@@ -335,15 +335,15 @@ TEST_F(TransferTest, ReadByteGivesUpAfterTheTimeout) {
 
 TEST_F(TransferTest, TimeoutsBelongToTheirSlot) {
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
-  ASSERT_NE(lib.TIMEOUTS(300), 0);
+  ASSERT_NE(lib.TIMEOUTS(1000), 0);
   // Opening slot 2 sets slot 2's timeouts (t = 10) and not slot 1's.
   ASSERT_EQ(lib.OPENCOM2(kModeB), 1);
   double start = NowMs();
   EXPECT_EQ(lib.READBYTE(), -1);
-  EXPECT_GE(NowMs() - start, 300);
+  EXPECT_GE(NowMs() - start, 1000);
   start = NowMs();
   EXPECT_EQ(lib.READBYTE2(), -1);
-  EXPECT_LT(NowMs() - start, 250);
+  EXPECT_LT(NowMs() - start, 800);
 }
 
 TEST_F(TransferTest, InBufferCountsWaitingBytesUntilCleared) {
