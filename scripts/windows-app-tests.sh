@@ -240,7 +240,8 @@ for program in "$build/opgrid/editor/tests/editor_tests.exe" "$build/opgrid/wind
   step "$name under Wine"
   if timeout 300 wine "$program" --gtest_color=no; then passes+=("$name"); else failures+=("$name"); fi
 done
-run_suite window window - 'ScalingTest.*:FormTest.*:MissingLibraryTest.*'
+# Every suite that needs no lineio.dll runs here, new ones included.
+run_suite window window - '-WireTest.*:MissingRoutineTest.*:RealPortTest.*'
 run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*'
 run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" 'MissingRoutineTest.*'
 run_suite "real port" real "$real_dll" 'RealPortTest.*'
