@@ -138,6 +138,22 @@ TEST_F(WireTest, KeyAndResetButtons) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"TXD(1)", "DELAY(200)", "TXD(0)", "DELAY(200)"}));
 }
 
+// A click made while a device operation held the window is not carried out
+// afterwards: the window takes no input while it works.
+TEST_F(WireTest, ClicksQueuedDuringADeviceOperationAreDropped) {
+  HWND button = Control("Grid11");
+  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  Click(Control("Command90"));
+  Pump();
+  EXPECT_EQ(form_->Listing().AddressCounter(), 0);
+  // The same click outside a device operation appends.
+  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  Pump();
+  EXPECT_EQ(form_->Listing().AddressCounter(), 1);
+}
+
 TEST_F(WireTest, PageSelectionReadsThePageCountBox) {
   auto s2Presses = [&] {
     int presses = 0;
