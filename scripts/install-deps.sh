@@ -44,4 +44,4 @@ if [ $need_i386 = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; t
 fi
 echo "install-deps.sh: installing ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"

@@ -41,6 +41,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ "$linux_only" != 1 ] && [ -x scripts/windows-tests.sh ]; then
   step "32-bit Windows build and tests under Wine"
   scripts/windows-tests.sh
+  step "32-bit Windows hand-out (dist/)"
+  scripts/package-windows.sh
 fi
 echo
 echo "test.sh: all tests passed"
