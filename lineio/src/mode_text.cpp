@@ -10,13 +10,6 @@ constexpr std::uint8_t kOneStopBit = 0;
 constexpr std::uint8_t kOne5StopBits = 1;
 constexpr std::uint8_t kTwoStopBits = 2;
 
-constexpr std::uint32_t kDtrShift = 4;
-constexpr std::uint32_t kRtsShift = 12;
-constexpr std::uint32_t kControlDisable = 0;
-constexpr std::uint32_t kControlEnable = 1;
-constexpr std::uint32_t kControlHandshake = 2;
-constexpr std::uint32_t kControlToggle = 3;
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(const char *p, const char *word) {
@@ -96,15 +89,15 @@ const char *ParseOnOff(const char *p, bool &on) {
 const char *ParseControl(const char *p, bool allowToggle, std::uint32_t &mode) {
   bool on = false;
   if (const char *q = ParseOnOff(p, on)) {
-    mode = on ? kControlEnable : kControlDisable;
+    mode = on ? os::kControlEnable : os::kControlDisable;
     return q;
   }
   if (StartsWithNoCase(p, "hs")) {
-    mode = kControlHandshake;
+    mode = os::kControlHandshake;
     return p + 2;
   }
   if (allowToggle && StartsWithNoCase(p, "tg")) {
-    mode = kControlToggle;
+    mode = os::kRtsControlToggle;
     return p + 2;
   }
   return nullptr;
@@ -161,8 +154,8 @@ bool ParseOldForm(const char *p, os::Dcb &dcb) {
   SetFlag(dcb, os::kFOutX, xon);
   SetFlag(dcb, os::kFOutxCtsFlow, hardware);
   SetFlag(dcb, os::kFOutxDsrFlow, hardware);
-  SetControl(dcb, kDtrShift, hardware ? kControlHandshake : kControlEnable);
-  SetControl(dcb, kRtsShift, hardware ? kControlHandshake : kControlEnable);
+  SetControl(dcb, os::kDtrControlShift, hardware ? os::kControlHandshake : os::kControlEnable);
+  SetControl(dcb, os::kRtsControlShift, hardware ? os::kControlHandshake : os::kControlEnable);
   return true;
 }
 
@@ -199,9 +192,9 @@ bool ParseNewForm(const char *p, os::Dcb &dcb) {
     } else if (StartsWithNoCase(p, "idsr=")) {
       if ((p = ParseOnOff(p + 5, on)) != nullptr) SetFlag(dcb, os::kFDsrSensitivity, on);
     } else if (StartsWithNoCase(p, "dtr=")) {
-      if ((p = ParseControl(p + 4, false, mode)) != nullptr) SetControl(dcb, kDtrShift, mode);
+      if ((p = ParseControl(p + 4, false, mode)) != nullptr) SetControl(dcb, os::kDtrControlShift, mode);
     } else if (StartsWithNoCase(p, "rts=")) {
-      if ((p = ParseControl(p + 4, true, mode)) != nullptr) SetControl(dcb, kRtsShift, mode);
+      if ((p = ParseControl(p + 4, true, mode)) != nullptr) SetControl(dcb, os::kRtsControlShift, mode);
     } else {
       return false;
     }

@@ -44,15 +44,28 @@ inline constexpr std::uint32_t kFBinary = 0x0001;
 inline constexpr std::uint32_t kFParity = 0x0002;
 inline constexpr std::uint32_t kFOutxCtsFlow = 0x0004;
 inline constexpr std::uint32_t kFOutxDsrFlow = 0x0008;
-inline constexpr std::uint32_t kFDtrControlMask = 0x0030;  // 0 disable, 1 enable, 2 handshake
+inline constexpr std::uint32_t kFDtrControlMask = 0x0030;  // see kDtrControlShift
 inline constexpr std::uint32_t kFDsrSensitivity = 0x0040;
 inline constexpr std::uint32_t kFTXContinueOnXoff = 0x0080;
 inline constexpr std::uint32_t kFOutX = 0x0100;
 inline constexpr std::uint32_t kFInX = 0x0200;
 inline constexpr std::uint32_t kFErrorChar = 0x0400;
 inline constexpr std::uint32_t kFNull = 0x0800;
-inline constexpr std::uint32_t kFRtsControlMask = 0x3000;  // 0 disable, 1 enable, 2 handshake, 3 toggle
+inline constexpr std::uint32_t kFRtsControlMask = 0x3000;  // see kRtsControlShift
 inline constexpr std::uint32_t kFAbortOnError = 0x4000;
+
+// The two-bit DTR and RTS control fields of Dcb::flags: where they sit and
+// what their codes mean (toggle exists for RTS only).
+inline constexpr std::uint32_t kDtrControlShift = 4;
+inline constexpr std::uint32_t kRtsControlShift = 12;
+inline constexpr std::uint32_t kControlDisable = 0;
+inline constexpr std::uint32_t kControlEnable = 1;
+inline constexpr std::uint32_t kControlHandshake = 2;
+inline constexpr std::uint32_t kRtsControlToggle = 3;
+static_assert(kFDtrControlMask == 3u << kDtrControlShift && kFRtsControlMask == 3u << kRtsControlShift);
+
+// The control code of a field (kDtrControlShift or kRtsControlShift) in `flags`.
+constexpr std::uint32_t ControlOf(std::uint32_t flags, std::uint32_t shift) { return (flags >> shift) & 3u; }
 
 // Milliseconds, in the order of the fields of the Win32 COMMTIMEOUTS.
 struct CommTimeouts {

@@ -81,11 +81,6 @@ constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 constexpr int kMaxPorts = 16;
 constexpr unsigned kPtySlaveMajorFirst = 136;  // UNIX98 pty slaves: 136 to 143
 constexpr unsigned kPtySlaveMajorLast = 143;
-constexpr std::uint32_t kDtrShift = 4;
-constexpr std::uint32_t kRtsShift = 12;
-constexpr std::uint32_t kControlDisable = 0;
-constexpr std::uint32_t kControlEnable = 1;
-constexpr std::uint32_t kControlHandshake = 2;
 constexpr std::uint32_t kSetXoff = 1;
 constexpr std::uint32_t kSetXon = 2;
 constexpr std::uint32_t kResetDev = 7;
@@ -300,8 +295,8 @@ bool ApplyState(int fd, bool isPty, const Dcb &dcb) {
   // has no such lines, which is no reason to refuse the settings.
   int dtr = TIOCM_DTR;
   int rts = TIOCM_RTS;
-  const std::uint32_t dtrMode = (dcb.flags >> kDtrShift) & 3u;
-  const std::uint32_t rtsMode = (dcb.flags >> kRtsShift) & 3u;
+  const std::uint32_t dtrMode = ControlOf(dcb.flags, kDtrControlShift);
+  const std::uint32_t rtsMode = ControlOf(dcb.flags, kRtsControlShift);
   if (dtrMode == kControlEnable) Sys().ioctl(fd, TIOCMBIS, &dtr);
   if (dtrMode == kControlDisable) Sys().ioctl(fd, TIOCMBIC, &dtr);
   if (rtsMode == kControlEnable) Sys().ioctl(fd, TIOCMBIS, &rts);
@@ -659,8 +654,8 @@ int WriteFile(Handle handle, const void *buffer, std::uint32_t size, std::uint32
 int EscapeCommFunction(Handle handle, std::uint32_t function) {
   Port port;
   if (!Lookup(handle, port)) return 0;
-  const std::uint32_t dtrMode = (port.shadow.flags >> kDtrShift) & 3u;
-  const std::uint32_t rtsMode = (port.shadow.flags >> kRtsShift) & 3u;
+  const std::uint32_t dtrMode = ControlOf(port.shadow.flags, kDtrControlShift);
+  const std::uint32_t rtsMode = ControlOf(port.shadow.flags, kRtsControlShift);
   int line = 0;
   int result = -1;
   switch (function) {

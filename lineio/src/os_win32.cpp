@@ -58,6 +58,10 @@ static_assert(kSetRts == SETRTS && kClrRts == CLRRTS && kSetDtr == SETDTR && kCl
               kSetBreak == SETBREAK && kClrBreak == CLRBREAK);
 static_assert(kMsCtsOn == MS_CTS_ON && kMsDsrOn == MS_DSR_ON && kMsRingOn == MS_RING_ON &&
               kMsRlsdOn == MS_RLSD_ON);
+static_assert(kControlDisable == DTR_CONTROL_DISABLE && kControlEnable == DTR_CONTROL_ENABLE &&
+              kControlHandshake == DTR_CONTROL_HANDSHAKE && kControlDisable == RTS_CONTROL_DISABLE &&
+              kControlEnable == RTS_CONTROL_ENABLE && kControlHandshake == RTS_CONTROL_HANDSHAKE &&
+              kRtsControlToggle == RTS_CONTROL_TOGGLE);
 static_assert(kNormalPriorityClass == NORMAL_PRIORITY_CLASS &&
               kRealtimePriorityClass == REALTIME_PRIORITY_CLASS);
 

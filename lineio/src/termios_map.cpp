@@ -19,12 +19,6 @@ constexpr SpeedRow kSpeeds[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
-constexpr std::uint32_t kDtrShift = 4;
-constexpr std::uint32_t kRtsShift = 12;
-constexpr std::uint32_t kHandshake = 2;
-
-std::uint32_t Control(std::uint32_t flags, std::uint32_t shift) { return (flags >> shift) & 3u; }
-
 Refusal Check(const os::Dcb &dcb) {
   const std::uint32_t f = dcb.flags;
   if (dcb.BaudRate == 0) return Refusal::kBaudZero;
@@ -36,11 +30,11 @@ Refusal Check(const os::Dcb &dcb) {
   }
   if (dcb.XonChar == dcb.XoffChar) return Refusal::kSameXonXoff;
   if ((f & os::kFBinary) == 0) return Refusal::kNotBinary;
-  if (Control(f, kDtrShift) == kHandshake) return Refusal::kDtrHandshake;
+  if (os::ControlOf(f, os::kDtrControlShift) == os::kControlHandshake) return Refusal::kDtrHandshake;
   if ((f & (os::kFOutxDsrFlow | os::kFDsrSensitivity)) != 0) return Refusal::kDsrFlow;
   const bool ctsOut = (f & os::kFOutxCtsFlow) != 0;
-  const std::uint32_t rts = Control(f, kRtsShift);
-  if (rts == 3 || ctsOut != (rts == kHandshake)) return Refusal::kRtsFlow;
+  const std::uint32_t rts = os::ControlOf(f, os::kRtsControlShift);
+  if (rts == os::kRtsControlToggle || ctsOut != (rts == os::kControlHandshake)) return Refusal::kRtsFlow;
   if ((f & (os::kFErrorChar | os::kFNull | os::kFAbortOnError)) != 0) return Refusal::kErrorHandling;
   return Refusal::kNone;
 }
@@ -113,7 +107,7 @@ os::Dcb ToDcb(const termios &tio, std::uint32_t baud) {
   if ((tio.c_iflag & INPCK) != 0) dcb.flags |= os::kFParity;
   if ((tio.c_iflag & IXON) != 0) dcb.flags |= os::kFOutX;
   if ((tio.c_iflag & IXOFF) != 0) dcb.flags |= os::kFInX;
-  if ((tio.c_cflag & CRTSCTS) != 0) dcb.flags |= os::kFOutxCtsFlow | (kHandshake << kRtsShift);
+  if ((tio.c_cflag & CRTSCTS) != 0) dcb.flags |= os::kFOutxCtsFlow | (os::kControlHandshake << os::kRtsControlShift);
   switch (tio.c_cflag & CSIZE) {
     case CS5: dcb.ByteSize = 5; break;
     case CS6: dcb.ByteSize = 6; break;
