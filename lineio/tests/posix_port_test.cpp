@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +109,47 @@ TEST_F(PosixPort, ExclusiveAgainstTheSameAndAnotherProcess) {
   CLOSECOM();
   EXPECT_EQ(OpenInAnotherProcess("COM1:19200,N,8,1"), 1);
   EXPECT_EQ(OPENCOM2("COM2:19200,N,8,1"), 1);
+}
+
+// Counts the opens of one device node (inotify's IN_OPEN), whoever makes them.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string &path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) ADD_FAILURE() << "no inotify watch";
+  }
+  ~OpenWatch() { close(fd_); }
+  OpenWatch(const OpenWatch &) = delete;
+  OpenWatch &operator=(const OpenWatch &) = delete;
+  // The opens since the last call.
+  int Opens() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return opens;
+      for (ssize_t at = 0; at < n;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(PosixPort, APortThisProcessHoldsIsRefusedWithoutOpeningItAgain) {
+  // Every open of a serial device raises its DTR and RTS: a second open of a
+  // port that a slot holds must fail before the device is touched.
+  map_.Map(1, pty_.SlavePath());
+  map_.Map(2, pty_.SlavePath());
+  OpenWatch watch(pty_.SlavePath());
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+  EXPECT_EQ(watch.Opens(), 1);
+  EXPECT_EQ(OPENCOM2("COM1:19200,N,8,1"), 0);
+  EXPECT_EQ(OPENCOM2("COM2:19200,N,8,1"), 0);
+  EXPECT_EQ(watch.Opens(), 0);
 }
 
 TEST_F(PosixPort, SettingsAskingForHandshakeStillGiveNone) {
