@@ -14,21 +14,22 @@
 //                     exclusively by another open, else probe=held
 //   close             close the window as the user would
 //
-// Every message box is printed as message=<caption>|<text>|<number of
-// buttons> (a line break in the text as \\n) and dismissed with its OK button. After the last step the window
-// is closed if it is still open. The exit status is the program's.
+// Every message box is printed, each time it is shown, as
+// message=<caption>|<text>|<number of buttons> (a line break in the text as
+// \\n) and dismissed with its OK button. After the last step the window is
+// closed if it is still open. The exit status is the program's.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -74,24 +75,28 @@ Widget *Find(QWidget &window, const QString &name) {
   return widget;
 }
 
-// Finds each message box as it opens, prints it and presses its OK button.
-void WatchMessageBoxes(QObject *parent) {
-  auto seen = std::make_shared<QSet<QMessageBox *>>();
-  auto *timer = new QTimer(parent);
-  QObject::connect(timer, &QTimer::timeout, [seen] {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-      auto *box = qobject_cast<QMessageBox *>(widget);
-      if (box == nullptr || !box->isVisible() || seen->contains(box)) continue;
-      seen->insert(box);
-      Print("message=" + box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
-            std::to_string(box->buttons().size()));
-      QAbstractButton *ok = box->button(QMessageBox::Ok);
-      if (ok == nullptr) Fail("the message box has no OK button");
-      ok->click();
+// Prints each message box each time it is shown and presses its OK button
+// once the box's own event loop runs. Every showing counts, also of a box at
+// the address of one shown before (a box on the stack of the same caller).
+class MessageBoxWatcher final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    auto *box = qobject_cast<QMessageBox *>(object);
+    if (box != nullptr && event->type() == QEvent::Show && !event->spontaneous()) {
+      QTimer::singleShot(0, box, [box] {
+        Print("message=" + box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
+              std::to_string(box->buttons().size()));
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        if (ok == nullptr) Fail("the message box has no OK button");
+        ok->click();
+      });
     }
-  });
-  timer->start(10);
-}
+    return false;
+  }
+};
 
 void Compose(QWidget &window, int value) {
   QString caption;
@@ -163,7 +168,7 @@ int main(int argc, char **argv) {
   window.SetDevicePanel(panel.get());
   window.show();
 
-  WatchMessageBoxes(&app);
+  app.installEventFilter(new MessageBoxWatcher(&app));
   QTimer::singleShot(0, &window, [&] {
     for (int i = 1; i < argc; ++i) Step(window, argv[i]);
     if (window.isVisible()) window.close();

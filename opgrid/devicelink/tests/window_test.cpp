@@ -97,6 +97,18 @@ TEST(WindowLevel, TheDevicePanelsButtonsDriveTheLibrary) {
   EXPECT_EQ(calls.end()[-2].atMs - calls[transferStart].atMs, 4200 + 2 * 21600 + 3600);
 }
 
+TEST(WindowLevel, EveryFailedOpenShowsTheMessageOnceAndStillCalibrates) {
+  const auto result = RunHarness({"click:Command188", "show:Label11", "click:Command188", "show:Label11", "record"},
+                                 {{"LD_LIBRARY_PATH", FAKE_FULL_DIR}});
+  ASSERT_EQ(result.exitStatus, 0) << ::testing::PrintToString(result.lines);
+  EXPECT_THAT(result.Values("message="), ElementsAre("opgrid|Schnittstelle nicht verfügbar|1",
+                                                     "opgrid|Schnittstelle nicht verfügbar|1"));
+  EXPECT_THAT(result.Values("Label11="), ElementsAre("geschlossen", "geschlossen"));
+  EXPECT_THAT(devicelink_test::Texts(Record(result)),
+              ElementsAre("OPENCOM(COM1:19200,N,8,1)", "TIMEINIT", "TIMEOUTS(300)", "OPENCOM(COM1:19200,N,8,1)",
+                          "TIMEINIT", "TIMEOUTS(300)"));
+}
+
 struct FailureCase {
   const char *name;
   const char *libraryDir;  // where LD_LIBRARY_PATH points; "" for nowhere
