@@ -3,16 +3,23 @@
 #ifndef OPGRID_DEVICELINK_TESTS_HARNESS_RUN_H
 #define OPGRID_DEVICELINK_TESTS_HARNESS_RUN_H
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "pty_port.h"
 
 extern char **environ;
 
@@ -20,6 +27,7 @@ namespace devicelink_test {
 
 struct HarnessResult {
   int exitStatus = -1;  // -1 when the harness did not exit normally
+  bool timedOut = false;  // killed after kHarnessDeadline
   std::vector<std::string> lines;
 
   // The lines that begin with `prefix`, without it.
@@ -32,13 +40,26 @@ struct HarnessResult {
   }
 };
 
+// Far beyond what a run takes (well under a second with a double, a few
+// seconds on a loaded machine with the sanitizers): a harness that hangs, for
+// example on a message box it did not dismiss, is killed and reported instead
+// of holding the test until the test runner gives up on it.
+inline constexpr std::chrono::seconds kHarnessDeadline{60};
+
 // `environment` replaces or adds variables; a variable set to "" is removed.
 // The platform is always the offscreen one, and LD_LIBRARY_PATH and
-// XDG_CONFIG_HOME are never inherited.
+// XDG_CONFIG_HOME are never inherited. Without an XDG_CONFIG_HOME of the
+// test's own, the run gets a device map in which COM1 to COM9 name nothing,
+// so that even a real lineio found by mistake cannot open a real port.
 inline HarnessResult RunHarness(const std::vector<std::string> &steps,
                                 std::map<std::string, std::string> environment) {
+  std::optional<PortMap> noPorts;
+  if (environment.count("XDG_CONFIG_HOME") == 0) {
+    noPorts.emplace();
+    for (int n = 1; n <= 9; ++n) noPorts->Map(n, noPorts->ConfigHome() + "/no-such-device");
+    environment["XDG_CONFIG_HOME"] = noPorts->ConfigHome();
+  }
   environment.try_emplace("LD_LIBRARY_PATH", "");
-  environment.try_emplace("XDG_CONFIG_HOME", "");
   environment["QT_QPA_PLATFORM"] = "offscreen";
   std::vector<std::string> variables;
   for (char **variable = environ; *variable != nullptr; ++variable) {
@@ -72,23 +93,34 @@ inline HarnessResult RunHarness(const std::vector<std::string> &steps,
     close(out[0]);
     throw std::runtime_error(std::string("cannot start the harness: ") + std::strerror(spawned));
   }
+  HarnessResult result;
   std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + kHarnessDeadline;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{out[0], POLLIN, 0};
+    const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
       break;
     }
+    if (ready < 0) break;
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
   }
   close(out[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  HarnessResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
+  if (result.timedOut) result.lines.push_back("harness-timeout=" + std::to_string(kHarnessDeadline.count()) + " s");
   return result;
 }
 
