@@ -345,8 +345,13 @@ int OpenDevice(const std::string &path, dev_t &rdev, bool &isPty) {
   Sys().ioctl(fd, TIOCMBIC, &lines);
   if (fd < 3) {  // never keep a port on a standard stream's number
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) {
+      const int error = errno;
+      ReleaseDescriptor(fd);  // no exclusive flag left behind on the device
+      errno = error;
+      return -1;
+    }
     ::close(fd);
-    if (moved < 0) return -1;
     fd = moved;
   }
   rdev = before.st_rdev;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -204,6 +207,35 @@ TEST_F(PosixPort, APortNeverSitsOnStandardInput) {
   EXPECT_FALSE(zeroIsOpen);
   EXPECT_NE(SENDBYTE('0'), 0);
   EXPECT_EQ(pty_.Receive(1), "0");
+}
+
+TEST_F(PosixPort, AnOpenThatCannotLeaveTheStandardStreamsReleasesTheDevice) {
+  // Standard input closed and no descriptor above 2 allowed: the device is
+  // opened on 0 and cannot be moved off it, so the open fails, and it must
+  // leave the device neither locked nor exclusive.
+  map_.Map(1, pty_.SlavePath());
+  const int savedStdin = dup(0);
+  ASSERT_GE(savedStdin, 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = 3;
+  close(0);
+  const bool limited = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+  const int32_t opened = OPENCOM("COM1:19200,N,8,1");
+  setrlimit(RLIMIT_NOFILE, &saved);
+  dup2(savedStdin, 0);
+  close(savedStdin);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(opened, 0);
+  CLOSECOM();
+  const int fd = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(fd);
+  EXPECT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
 }
 
 TEST_F(PosixPort, PeerHangsUpDuringAStringRead) {
