@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
@@ -113,6 +115,39 @@ class Following {
  private:
   bool &flag_;
   bool previous_;
+};
+
+// While it is installed on the application, the user's clicks, keys and
+// wheel turns reach no control; everything else (repaints, a request to close
+// the window) is delivered as usual.
+class InputSwallower final : public QObject {
+ public:
+  InputSwallower() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputSwallower(const InputSwallower &) = delete;
+  InputSwallower &operator=(const InputSwallower &) = delete;
+
+ protected:
+  bool eventFilter(QObject * /*watched*/, QEvent *event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::InputMethod:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
 };
 
 }  // namespace
@@ -283,11 +318,20 @@ void Form1::ListingTextEdited() {
 }
 
 void Form1::CallPanel(void (devicelink::DevicePanel::*operation)()) {
-  if (panel_ != nullptr) (panel_->*operation)();
+  if (panel_ == nullptr) return;
+  (panel_->*operation)();
+  // The operation held the window's thread, for seconds when it pressed
+  // keys, and the window took no input meanwhile: what the user clicked or
+  // typed in that time waits in the queue and is dropped here, so that an
+  // impatient second click on "YKV-Prog" does not key the program in again.
+  // (A message box shown by the operation runs before this and takes its
+  // input as usual.)
+  const InputSwallower swallower;
+  QCoreApplication::processEvents();
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
-  CallPanel(&devicelink::DevicePanel::WindowClosing);
+  if (panel_ != nullptr) panel_->WindowClosing();
   event->accept();
 }
 

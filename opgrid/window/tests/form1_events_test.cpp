@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,19 +32,44 @@ using opgrid::window::LineList;
 
 namespace {
 
-// Records which operation each call was.
+// Records which operation each call was, and runs `whileWorking` inside each
+// operation, where the real device link holds the window's thread.
 class RecordingPanel : public opgrid::devicelink::DevicePanel {
  public:
-  void OpenPort() override { calls.push_back("OpenPort"); }
-  void ClosePort() override { calls.push_back("ClosePort"); }
-  void PulseReset() override { calls.push_back("PulseReset"); }
-  void PressS2() override { calls.push_back("PressS2"); }
-  void SelectPage() override { calls.push_back("SelectPage"); }
-  void TransferProgram() override { calls.push_back("TransferProgram"); }
-  void WindowClosing() override { calls.push_back("WindowClosing"); }
+  void OpenPort() override { Record("OpenPort"); }
+  void ClosePort() override { Record("ClosePort"); }
+  void PulseReset() override { Record("PulseReset"); }
+  void PressS2() override { Record("PressS2"); }
+  void SelectPage() override { Record("SelectPage"); }
+  void TransferProgram() override { Record("TransferProgram"); }
+  void WindowClosing() override { Record("WindowClosing"); }
 
   std::vector<std::string> calls;
+  std::function<void()> whileWorking;
+
+ private:
+  void Record(const char *operation) {
+    calls.push_back(operation);
+    if (whileWorking) whileWorking();
+  }
 };
+
+// What the windowing system queues for `widget` when the user clicks it or
+// presses the space bar on it while the window's thread is busy.
+void QueueClick(QWidget *widget) {
+  const QPointF at = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(at);
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+}
+
+void QueueSpaceBar(QWidget *widget) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QCoreApplication::postEvent(widget, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+  }
+}
 
 QString Shown(std::string text) {
   QString shown = QString::fromStdString(text);
@@ -75,6 +101,9 @@ class Form1EventsTest : public QObject {
   void devicePanelButtons_data();
   void devicePanelButtons();
   void closingTheWindowClosesThePort();
+  void inputQueuedDuringADeviceOperationIsDropped_data();
+  void inputQueuedDuringADeviceOperationIsDropped();
+  void messageBoxDuringADeviceOperationTakesItsKey();
   void deviceViewReadsAndWritesItsControls();
   void messageBoxIsModalWithOkOnly();
 
@@ -101,6 +130,7 @@ void Form1EventsTest::init() {
   listing_ = std::make_unique<ProgramListing>();
   form_ = std::make_unique<Form1>(*listing_);
   panel_.calls.clear();
+  panel_.whileWorking = nullptr;
   form_->SetDevicePanel(&panel_);
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -384,6 +414,70 @@ void Form1EventsTest::devicePanelButtons() {
 void Form1EventsTest::closingTheWindowClosesThePort() {
   QVERIFY(form_->close());
   QCOMPARE(panel_.calls, std::vector<std::string>{"WindowClosing"});
+}
+
+void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped_data() {
+  QTest::addColumn<QString>("operationButton");
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<bool>("byKey");
+  QTest::newRow("grid click during a transfer") << "Command190" << "Grid11" << false;
+  QTest::newRow("second YKV-Prog click during a transfer") << "Command190" << "Command190" << false;
+  QTest::newRow("Zeile löschen during a reset") << "Command89" << "Command115" << false;
+  QTest::newRow("space bar on a grid button during S2") << "Command90" << "Grid11" << true;
+}
+
+void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped() {
+  QFETCH(QString, operationButton);
+  QFETCH(QString, target);
+  QFETCH(bool, byKey);
+  ClickGrid(0x12);
+  auto *targetWidget = Find<QAbstractButton>(qPrintable(target));
+  QVERIFY(targetWidget != nullptr);
+  const auto queue = [&] { byKey ? QueueSpaceBar(targetWidget) : QueueClick(targetWidget); };
+
+  // The window takes no input while it works: what the user did meanwhile is
+  // gone when the operation ends.
+  panel_.whileWorking = [&] {
+    panel_.whileWorking = nullptr;
+    queue();
+  };
+  Click(qPrintable(operationButton));
+  QCoreApplication::processEvents();
+  QCOMPARE(panel_.calls.size(), std::size_t(1));
+  QCOMPARE(listing_->AddressCounter(), 1);
+
+  // The same input after the operation is taken.
+  queue();
+  QCoreApplication::processEvents();
+  if (target == operationButton) {
+    QCOMPARE(panel_.calls.size(), std::size_t(2));
+  } else {
+    QCOMPARE(panel_.calls.size(), std::size_t(1));
+    QCOMPARE(listing_->AddressCounter(), target == "Command115" ? 0 : 2);
+  }
+}
+
+void Form1EventsTest::messageBoxDuringADeviceOperationTakesItsKey() {
+  // A failed open shows its message box while the operation runs; the box
+  // still takes the user's key.
+  bool shown = false;
+  bool tookKey = false;
+  panel_.whileWorking = [&] {
+    QTimer::singleShot(0, this, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = true;
+      QTest::keyClick(box, Qt::Key_Return);
+      tookKey = !box->isVisible();
+      if (!tookKey) box->done(0);  // so that a failure does not hang the test
+    });
+    form_->ShowMessage("Schnittstelle nicht verfügbar");
+  };
+  Click("Command188");
+  QVERIFY(shown);
+  QVERIFY(tookKey);
+  QCOMPARE(panel_.calls, std::vector<std::string>{"OpenPort"});
+  QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());
 }
 
 void Form1EventsTest::deviceViewReadsAndWritesItsControls() {
