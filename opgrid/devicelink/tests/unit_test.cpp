@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "devicelink/device_link.h"
 #include "devicelink/leading_number.h"
@@ -58,6 +59,68 @@ TEST(LeadingNumber, NumbersBeyondTheRangeOfADoubleBecomeInfinityOrZero) {
   EXPECT_EQ(LeadingNumber("-" + std::string(400, '9')), -std::numeric_limits<double>::infinity());
   EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
 }
+
+// ---- The decoder the transfer tests rely on ----------------------------------
+
+// A record from call texts such as "DTR(1)", "CTS" or "Label21=0".
+std::vector<fake_lineio::Call> Record(const std::vector<std::vector<std::string>> &parts) {
+  std::vector<fake_lineio::Call> calls;
+  for (const auto &part : parts) {
+    for (const auto &text : part) {
+      const auto open = text.find('(');
+      fake_lineio::Call call;
+      call.routine = text.substr(0, open);
+      if (open != std::string::npos) call.argument = text.substr(open + 1, text.size() - open - 2);
+      calls.push_back(call);
+    }
+  }
+  return calls;
+}
+
+std::vector<std::string> Times(int n, const std::vector<std::string> &calls) {
+  std::vector<std::string> all;
+  for (int i = 0; i < n; ++i) all.insert(all.end(), calls.begin(), calls.end());
+  return all;
+}
+
+const std::vector<std::string> kS1 = {"DTR(1)", "DELAY(300)", "DTR(0)", "DELAY(300)"};
+const std::vector<std::string> kS2 = {"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)"};
+const std::vector<std::string> kReadBack = {"CTS", "DSR", "RI", "DCD"};
+
+TEST(DecodeTransfer, TurnsThePressesBackIntoBytes) {
+  const auto decoded = devicelink_test::DecodeTransfer(
+      Record({Times(5, kS1), kS2, Times(11, kS1), kS2, Times(16, kS1), kS2, Times(1, kS1), kS2, kReadBack,
+              {"Label21=0"}}));
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_THAT(decoded.bytes, ElementsAre(0x4A, 0xF0));
+}
+
+struct MalformedCase {
+  const char *name;
+  std::vector<std::vector<std::string>> record;
+};
+
+class DecodeTransferRejects : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(DecodeTransferRejects, AWireThatIsNoTransfer) {
+  EXPECT_NE(devicelink_test::DecodeTransfer(Record(GetParam().record)).error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DecodeTransferRejects,
+    ::testing::Values(
+        MalformedCase{"S2WithoutS1", {kS2, kS1, kS2, kReadBack}},
+        MalformedCase{"SeventeenS1", {Times(17, kS1), kS2, kS1, kS2, kReadBack}},
+        MalformedCase{"ShortS1Hold", {{"DTR(1)", "DELAY(299)", "DTR(0)", "DELAY(300)"}, kS2, kS1, kS2, kReadBack}},
+        MalformedCase{"ShortS2Release", {kS1, {"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(500)"}, kS1, kS2, kReadBack}},
+        MalformedCase{"WaitBetweenBytes", {kS1, kS2, kS1, kS2, {"DELAY(100)"}, kS1, kS2, kS1, kS2, kReadBack}},
+        MalformedCase{"OtherLine", {kS1, kS2, {"TXD(1)"}, kS1, kS2, kReadBack}},
+        MalformedCase{"HalfAByte", {kS1, kS2, kS1, kS2, kS1, kS2, kReadBack}},
+        MalformedCase{"S1BeforeTheReadBack", {kS1, kS2, kS1, kS2, kS1, kReadBack}},
+        MalformedCase{"ReadBackOutOfOrder", {kS1, kS2, kS1, kS2, {"CTS", "RI", "DSR", "DCD"}}},
+        MalformedCase{"NoReadBack", {kS1, kS2, kS1, kS2}},
+        MalformedCase{"CallAfterTheReadBack", {kS1, kS2, kS1, kS2, kReadBack, {"Label21=0", "DTR(1)"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- A missing library or routine -------------------------------------------
 
