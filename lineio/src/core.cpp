@@ -162,7 +162,11 @@ double ReadClock() {
   // The difference wraps as 64-bit two's complement and is taken as signed.
   const auto ticks = static_cast<std::int64_t>(static_cast<std::uint64_t>(counter) -
                                                static_cast<std::uint64_t>(g_timerOrigin));
-  const double ms = static_cast<double>(ticks) * g_msPerTick;
+  // Converted to a double and the product rounded to a double, each through
+  // memory: on x87 both would otherwise stay in a wider register, and the
+  // caller would get an unrounded result.
+  const volatile double elapsed = static_cast<double>(ticks);
+  const volatile double ms = elapsed * g_msPerTick;
   return ms;
 }
 

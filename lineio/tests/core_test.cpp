@@ -314,6 +314,11 @@ TEST_F(Core, ClockBeforeTimeinitIsTheRawCounterTimesThePreset) {
   W().counter = 1000000;
   W().counterStep = 0;
   EXPECT_DOUBLE_EQ(TIMEREAD(), 1000000.0 * 0.000838);
+  // The product is rounded to a double before it is returned (on x87 a wider
+  // intermediate would otherwise reach a caller that compares it at once).
+  W().counter = 1000003;
+  const bool rounded = TIMEREAD() == 838.002514;
+  EXPECT_TRUE(rounded);
   W().counterStep = 100;  // 0.0838 ms per reading
   W().log.clear();
   DELAY(1.0);
