@@ -1,4 +1,5 @@
-# cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> -DLIBDIR=<install libdir> -P check_dynamic_section.cmake
+# cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> -DBIN_TO_LIB=<path from the installed
+#       program's folder to the installed library folder> -P check_dynamic_section.cmake
 # opgrid loads lineio by name at run time: it must not link against it (no
 # NEEDED entry), and it must find it through a RUNPATH (which LD_LIBRARY_PATH
 # overrides, unlike an RPATH) that names the build tree's lineio folder and
@@ -25,7 +26,12 @@ endif()
 if(NOT "$ORIGIN/../lineio" IN_LIST entries)
   message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name $ORIGIN/../lineio")
 endif()
-if(NOT "$ORIGIN/../${LIBDIR}" IN_LIST entries)
-  message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name $ORIGIN/../${LIBDIR}")
+if(BIN_TO_LIB STREQUAL "")
+  set(installed "$ORIGIN")
+else()
+  set(installed "$ORIGIN/${BIN_TO_LIB}")
+endif()
+if(NOT installed IN_LIST entries)
+  message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name ${installed}")
 endif()
 message(STATUS "opgrid: RUNPATH [${runpath}], no NEEDED entry for lineio")
