@@ -94,6 +94,7 @@ class Form1EventsTest : public QObject {
   void deleteLastWithLineZeroSelected();
   void deleteSelectedLastLineLeavesNoSelection();
   void clickingALineSelectsItInTheModel();
+  void controlsWithoutAnEventStartNothing();
   void newProgramWhileByteViewShown();
   void exactlyOneViewIsVisible_data();
   void exactlyOneViewIsVisible();
@@ -311,6 +312,34 @@ void Form1EventsTest::clickingALineSelectsItInTheModel() {
   // Clicking a line changes nothing else.
   QCOMPARE(listing_->AddressCounter(), 4);
   QVERIFY(list->isVisible());
+}
+
+void Form1EventsTest::controlsWithoutAnEventStartNothing() {
+  ClickGrid(0x11);
+  ClickGrid(0x12);
+  Click("Option2");
+  const std::vector<std::string> lines = listing_->ListingLines();
+  const std::optional<int> selected = listing_->SelectedLine();
+  panel_.calls.clear();
+
+  QStringList names{"List2", "Text2", "Text4", "Frame1", "Line1"};
+  for (QLabel *label : form_->findChildren<QLabel *>()) names << label->objectName();
+  for (const QString &name : names) {
+    QWidget *widget = Find(qPrintable(name));
+    QVERIFY2(widget != nullptr && widget->isVisible(), qPrintable(name));
+    QWidget *target = widget;
+    if (auto *list = qobject_cast<LineList *>(widget)) target = list->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    QTest::keyClicks(widget, "7");
+    QTest::keyClick(widget, Qt::Key_Return);
+  }
+  QCOMPARE(names.size(), 5 + 23);
+  QVERIFY(panel_.calls.empty());
+  QCOMPARE(listing_->ListingLines(), lines);
+  QCOMPARE(listing_->SelectedLine(), selected);
+  QCOMPARE(listing_->VisibleView(), opgrid::editor::View::ByteView);
+  QCOMPARE(listing_->ListingText(), std::string());
 }
 
 void Form1EventsTest::newProgramWhileByteViewShown() {
