@@ -194,7 +194,7 @@ TEST_F(Conformance, DeviceNamesThatNameNoPortOpenNothing) {
   const Row rows[] = {
       {"missing port", "COM3:19200,N,8,1"}, {"no number", "COM:"}, {"letter", "COMX"},
       {"port 0", "COM0"},                   {"too short", "CO"},   {"empty", ""},
-      {"null", nullptr},
+      {"null", nullptr},                    {"another device", "NUL"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

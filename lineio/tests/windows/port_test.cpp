@@ -110,6 +110,43 @@ TEST_F(OpenTest, TextsThatOpenNothing) {
   }
 }
 
+TEST_F(OpenTest, NamesOfFilesAndOtherDevicesOpenNothing) {
+  // Four characters that are no COM port name a file in the current folder
+  // or another device; a text sent there must not land in either.
+  char temp[MAX_PATH] = {};
+  char previous[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
+  ASSERT_NE(GetCurrentDirectoryA(sizeof previous, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(temp));
+  const HANDLE file = CreateFileA("COMA", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  struct Row {
+    const char *name;
+    const char *mode;
+  };
+  const Row rows[] = {
+      {"a file in the current folder", "COMA:19200,N,8,1"},
+      {"the null device", "NUL"},
+      {"the null device, lower case", "nul:9600,N,8,1"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(lib.OPENCOM(row.mode), 0);
+    EXPECT_EQ(lib.SENDBYTE('x'), 0);
+    lib.SENDSTRING("written");
+    lib.CLOSECOM();
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const bool found = GetFileAttributesExA("COMA", GetFileExInfoStandard, &data) != 0;
+  DeleteFileA("COMA");
+  SetCurrentDirectoryA(previous);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(data.nFileSizeLow, 0u);
+  EXPECT_EQ(data.nFileSizeHigh, 0u);
+}
+
 TEST_F(OpenTest, SecondOpenOfASlotClosesTheFirstHandle) {
   ASSERT_EQ(lib.OPENCOM2(kModeB), 1);
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
