@@ -102,8 +102,12 @@ TEST_F(WireTest, FailedOpenShowsTheMessageOnce) {
   MessageBoxAnswerer answerer;
   Click(Control("Command188"));
   ASSERT_EQ(answerer.Boxes().size(), 1u);
-  EXPECT_EQ(answerer.Boxes()[0].caption, "opgrid");
-  EXPECT_EQ(answerer.Boxes()[0].text, "Schnittstelle nicht verfügbar");
+  const MessageBoxAnswerer::Box &box = answerer.Boxes()[0];
+  EXPECT_EQ(box.caption, "opgrid");
+  EXPECT_EQ(box.text, "Schnittstelle nicht verfügbar");
+  // Modal over the window, with an OK button only.
+  EXPECT_EQ(box.owner, form_->Handle());
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"OK"}));
   EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"OPENCOM(COM1:19200,N,8,1)", "TIMEINIT", "TIMEOUTS(300)"}));
 }

@@ -74,6 +74,8 @@ class MessageBoxAnswerer {
   struct Box {
     std::string caption;
     std::string text;
+    std::vector<std::string> buttons;  // the captions of its buttons
+    HWND owner;
   };
 
   MessageBoxAnswerer() {
@@ -97,11 +99,21 @@ class MessageBoxAnswerer {
     GetClassNameW(window, className, 16);
     if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
     // The message text is the static control with the id 0xFFFF.
-    Box box{WindowText(window), WindowText(GetDlgItem(window, 0xFFFF))};
+    Box box{WindowText(window), WindowText(GetDlgItem(window, 0xFFFF)), {}, GetWindow(window, GW_OWNER)};
+    EnumChildWindows(window, &CollectButton, reinterpret_cast<LPARAM>(&box.buttons));
     std::fprintf(stderr, "message box [%s]: %s\n", box.caption.c_str(), box.text.c_str());
     std::fflush(stderr);
     boxes().push_back(box);
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    return TRUE;
+  }
+
+  static BOOL CALLBACK CollectButton(HWND child, LPARAM buttons) {
+    wchar_t className[16] = {};
+    GetClassNameW(child, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0 && IsWindowVisible(child)) {
+      reinterpret_cast<std::vector<std::string> *>(buttons)->push_back(WindowText(child));
+    }
     return TRUE;
   }
 
