@@ -22,58 +22,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-
+script=windows-app-tests.sh
 screenshot=0
 for arg in "$@"; do
   case "$arg" in
     --screenshot) screenshot=1 ;;
-    *) echo "windows-app-tests.sh: unknown argument '$arg'" >&2; exit 2 ;;
+    *) echo "$script: unknown argument '$arg'" >&2; exit 2 ;;
   esac
 done
+# shellcheck source=lib/wine-common.sh
+. "$root/scripts/lib/wine-common.sh"
+run_guarded "$@"
 
-# ---- Run inside port-guard ------------------------------------------------------
-guarded() {
-  local null tty
-  null=$(stat -L -c '%t:%T' /dev/null)
-  for tty in /dev/ttyS*; do
-    [ -e "$tty" ] || continue
-    [ "$(stat -L -c '%t:%T' "$tty")" = "$null" ] || return 1
-  done
-  return 0
-}
-if ! guarded; then
-  if [ "${OPGRID_APP_GUARD_TRIED:-}" = 1 ]; then
-    echo "windows-app-tests.sh: FAIL: /dev/ttyS* could not be covered; Wine is not run unguarded" >&2
-    exit 1
-  fi
-  OPGRID_APP_GUARD_TRIED=1 exec scripts/port-guard "$root/scripts/windows-app-tests.sh" "$@"
-fi
-
-started=$(date +%s.%N)
 build=$(realpath -m "${OPGRID_WIN32_BUILD:-$root/build-win32}")
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix} WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 work=$build/win32-app-tests
-failures=()
-passes=()
-step() { printf '\n--- %s\n' "$*"; }
-elapsed() { awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
-finish() {
-  if [ ${#failures[@]} -eq 0 ]; then
-    echo "windows-app-tests.sh: PASS (${passes[*]}) in $(elapsed) s"
-    exit 0
-  fi
-  echo "windows-app-tests.sh: FAIL (${failures[*]}${passes:+; passed: ${passes[*]}}) in $(elapsed) s"
-  exit 1
-}
-
 tools=(i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver Xvfb socat)
 [ $screenshot = 1 ] && tools+=(python3)
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "windows-app-tests.sh: FAIL: $tool is missing (scripts/install-deps.sh windows installs it)" >&2
-    exit 1
-  fi
-done
+require_tools "${tools[@]}"
 
 # ---- Cross build ------------------------------------------------------------------
 step "Cross build of opgrid.exe and its tests in $build"
@@ -83,10 +49,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 mkdir -p "$build"
 cmake -S . -B "$build" "${configure[@]}" >"$build/app-configure.log" 2>&1 ||
-  { cat "$build/app-configure.log"; failures+=(configure); finish; }
+  { cat "$build/app-configure.log"; fail configure; }
 targets=(editor_tests layout_tests opgrid opgrid_win32_tests opgrid_win32_screenshot lineio
   win32_lineio_double win32_lineio_without_txd)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || { failures+=(build); finish; }
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || fail build
 exe=$build/opgrid/opgrid.exe
 tests=$build/opgrid/window/win32/tests
 real_dll=$build/lineio/lineio.dll
@@ -125,25 +91,12 @@ port_map_complete() {
     case "$(port_path $n)" in "" | /dev/ttyS*) return 1 ;; esac
   done
 }
-# Links that the mount manager makes to /dev/ttyS* for numbers the registry
-# does not reserve point at the null device in here; none is left behind.
-defuse_links() {
-  local link
-  for link in "$WINEPREFIX"/dosdevices/com*; do
-    [ -L "$link" ] || continue
-    case "$(readlink "$link")" in /dev/ttyS*) ln -sfn "$absent" "$link" ;; esac
-  done
-}
 
 xvfb_pid=
 socat_pid=
 cleanup() {
   # Every Wine process ends while the display and the pseudo-terminal exist.
-  if [ -d "$WINEPREFIX" ]; then
-    timeout 20 wineserver -k >/dev/null 2>&1 || true
-    timeout 30 wineserver -w >/dev/null 2>&1 || true
-    defuse_links
-  fi
+  end_wine_session
   if [ -n "$socat_pid" ]; then
     kill "$socat_pid" 2>/dev/null || true
     wait "$socat_pid" 2>/dev/null || true
@@ -158,28 +111,22 @@ trap cleanup EXIT
 
 # A session left running (by windows-tests.sh, without a display) ends first:
 # the session that starts next draws on this script's display.
-timeout 20 wineserver -k >/dev/null 2>&1 || true
-timeout 30 wineserver -w >/dev/null 2>&1 || true
+end_wine_session
 
 step "Wine prefix $WINEPREFIX"
 if [ -f "$WINEPREFIX/system.reg" ] && port_map_complete; then
   echo "reusing the prefix and its port map"
 else
   regfile=$build/wine-app-ports.reg
-  {
-    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-    printf '"COM1"="%s"\r\n"COM2"="%s"\r\n' "$ports/com1" "$ports/com2"
-    for n in 3 4 5 6 7 8 9; do printf '"COM%d"="%s"\r\n' "$n" "$absent"; done
-    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
-  } >"$regfile"
+  write_port_map "$regfile" "$ports/com1" "$ports/com2" "$absent"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=d" timeout 180 wineboot -i >"$build/app-wineboot.log" 2>&1 ||
-      { cat "$build/app-wineboot.log"; failures+=("wine prefix"); finish; }
+      { cat "$build/app-wineboot.log"; fail "wine prefix" "wineboot could not make the prefix within 180 s"; }
   fi
-  timeout 60 wine regedit /S "$regfile" || { failures+=("wine registry"); finish; }
-  timeout 60 wineserver -w
+  timeout 60 wine regedit /S "$regfile" || fail "wine registry" "regedit could not write the port map"
+  timeout 60 wineserver -w || fail "wine prefix" "the prefix's Wine session did not end within 60 s"
   defuse_links
-  port_map_complete || { failures+=("port map"); finish; }
+  port_map_complete || fail "port map" "the prefix does not map every COM1 to COM9 away from /dev/ttyS*"
   echo "made the port map"
 fi
 com1=$(port_path 1)
@@ -190,14 +137,11 @@ display_file=$build/app-xvfb.display
 rm -f "$display_file"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$build/app-xvfb.log" 2>&1 &
 xvfb_pid=$!
-display=
-for _ in $(seq 200); do
-  display=$(tr -dc 0-9 <"$display_file")
-  [ -n "$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$display" ] || { cat "$build/app-xvfb.log"; failures+=(Xvfb); finish; }
+# Done when Xvfb has written its display number, or has ended without one.
+xvfb_settled() { [ -n "$(tr -dc 0-9 <"$display_file")" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
+wait_until 30 xvfb_settled || true
+display=$(tr -dc 0-9 <"$display_file")
+[ -n "$display" ] || { cat "$build/app-xvfb.log"; fail Xvfb "Xvfb gave no display within 30 s"; }
 export DISPLAY=:$display
 unset WAYLAND_DISPLAY
 echo "Xvfb on $DISPLAY"
@@ -205,18 +149,14 @@ echo "Xvfb on $DISPLAY"
 if [ ! -e "$com1" ]; then
   socat pty,raw,echo=0,link="$com1" pty,raw,echo=0 &
   socat_pid=$!
-  for _ in $(seq 100); do
-    [ -e "$com1" ] && break
-    sleep 0.05
-  done
-  [ -e "$com1" ] || { failures+=("pty for COM1"); finish; }
+  wait_until 30 test -e "$com1" || fail "pty for COM1" "socat made no pseudo-terminal at $com1 within 30 s"
   echo "COM1 on a pseudo-terminal of this run: $(readlink -f "$com1")"
 fi
 
 # Without a window manager Wine would wait for one each time a window
 # closes; unmanaged windows close at once.
 timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null ||
-  { failures+=("wine registry"); finish; }
+  fail "wine registry" "could not switch the window manager off"
 defuse_links
 
 # ---- Tests ------------------------------------------------------------------------------
@@ -247,7 +187,8 @@ run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" '
 run_suite "real port" real "$real_dll" 'RealPortTest.*'
 
 # opgrid.exe itself with the real library: it must still be running after a
-# few seconds, and end with status 0 when its window is asked to close.
+# few seconds, and end with status 0 when its window is asked to close. Its
+# status is 0 only when the window existed and was closed.
 step "opgrid.exe started and closed"
 folder=$work/program
 rm -rf "$folder"
@@ -255,20 +196,32 @@ mkdir -p "$folder"
 cp "$exe" "$real_dll" "$folder/"
 (cd "$folder" && exec timeout 60 wine opgrid.exe) &
 program_pid=$!
-sleep 3
-if kill -0 "$program_pid" 2>/dev/null && timeout 30 wine taskkill /im opgrid.exe >/dev/null 2>&1 &&
-  wait "$program_pid"; then
+program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+sleep 3  # how long it must keep running on its own
+if program_ended; then
+  echo "opgrid.exe ended by itself within 3 s"
+  program_status=ended
+else
+  # taskkill asks the process's windows to close, and a request made before
+  # the window exists is lost (a busy machine may take that long to show it):
+  # asked again until the program has ended, at most until its timeout.
+  until program_ended; do
+    timeout 30 wine taskkill /im opgrid.exe >/dev/null 2>&1 || true
+    wait_until 2 program_ended || true
+  done
+  program_status=0
+fi
+if [ "$program_status" = 0 ] && wait "$program_pid"; then
   passes+=(opgrid.exe)
 else
-  echo "opgrid.exe did not run until it was closed"
-  kill "$program_pid" 2>/dev/null || true
+  [ "$program_status" = ended ] || echo "opgrid.exe did not end with status 0 when its window was closed"
   failures+=(opgrid.exe)
 fi
 
 if [ $screenshot = 1 ]; then
   step "Screenshot docs/opgrid-windows.png"
   bmp=$work/opgrid-windows.bmp
-  if timeout 60 wine "$tests/opgrid_win32_screenshot.exe" "$(winepath -w "$bmp")" &&
+  if bmp_path=$(timeout 60 winepath -w "$bmp") && timeout 60 wine "$tests/opgrid_win32_screenshot.exe" "$bmp_path" &&
     python3 - "$bmp" "$root/docs/opgrid-windows.png" <<'PY'; then
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()

@@ -16,58 +16,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+script=windows-tests.sh
 lineio_only=0
 for arg in "$@"; do
   case "$arg" in
     --lineio-only) lineio_only=1 ;;
-    *) echo "windows-tests.sh: unknown argument '$arg'" >&2; exit 2 ;;
+    *) echo "$script: unknown argument '$arg'" >&2; exit 2 ;;
   esac
 done
+# shellcheck source=lib/wine-common.sh
+. "$root/scripts/lib/wine-common.sh"
+run_guarded "$@"
 
-# ---- Run inside port-guard ----------------------------------------------------
-# Inside the guard every /dev/ttyS* is the null device. When the caller is
-# already inside (scripts/test.sh runs this script from outside the guard, a
-# user may not), the script does not nest another namespace.
-guarded() {
-  local null tty
-  null=$(stat -L -c '%t:%T' /dev/null)
-  for tty in /dev/ttyS*; do
-    [ -e "$tty" ] || continue
-    [ "$(stat -L -c '%t:%T' "$tty")" = "$null" ] || return 1
-  done
-  return 0
-}
-if ! guarded; then
-  if [ "${LINEIO_WINE_GUARD_TRIED:-}" = 1 ]; then
-    echo "windows-tests.sh: FAIL: /dev/ttyS* could not be covered (no private mount namespace);" \
-      "Wine is not run where it could reach a real serial port or the console" >&2
-    exit 1
-  fi
-  LINEIO_WINE_GUARD_TRIED=1 exec scripts/port-guard "$root/scripts/windows-tests.sh" "$@"
-fi
-
-started=$(date +%s.%N)
 build=$root/build-win32
 ports=$build/wine-ports
-failures=()
-passes=()
-elapsed() { awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
-step() { printf '\n--- %s [%s s]\n' "$*" "$(elapsed)"; }
-finish() {
-  if [ ${#failures[@]} -eq 0 ]; then
-    echo "windows-tests.sh: PASS (${passes[*]}) in $(elapsed) s"
-    exit 0
-  fi
-  echo "windows-tests.sh: FAIL (${failures[*]}${passes:+; passed: ${passes[*]}}) in $(elapsed) s"
-  exit 1
-}
-
-for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver socat python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "windows-tests.sh: FAIL: $tool is missing (scripts/install-deps.sh windows installs it)" >&2
-    exit 1
-  fi
-done
+require_tools i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver socat python3
 
 # ---- Cross build ----------------------------------------------------------------
 step "Cross build in build-win32/"
@@ -79,7 +42,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 mkdir -p "$build"
 cmake -S . -B "$build" "${configure[@]}" >"$build/configure.log" 2>&1 ||
-  { cat "$build/configure.log"; failures+=(configure); finish; }
+  { cat "$build/configure.log"; fail configure; }
 targets=(lineio lineio_dll_tests lineio_wine_conformance_tests)
 # The core's tests against the fake layer, where the build makes them.
 known_targets=$(cmake --build "$build" --target help 2>/dev/null || true)
@@ -88,10 +51,7 @@ if grep -qw lineio_core_tests <<<"$known_targets"; then
 fi
 # The linker's output goes to the terminal whole (cutting it short once left
 # an empty DLL that looked built).
-if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"; then
-  failures+=(build)
-  finish
-fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || fail build
 dll=$build/lineio/lineio.dll
 
 # ---- Export and import tables ---------------------------------------------------
@@ -160,7 +120,7 @@ else
 fi
 
 # ---- Wine prefix and ports --------------------------------------------------------
-export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=$build/wineprefix
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$ports"
 absent=$ports/absent
@@ -170,37 +130,13 @@ rm -f "$absent"
 # COM9: a path that does not exist. The links com1 and com2 are made afresh by
 # each run, so the prefix keeps the same configuration.
 regfile=$build/wine-ports.reg
-{
-  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-  printf '"COM1"="%s"\r\n"COM2"="%s"\r\n' "$ports/com1" "$ports/com2"
-  for n in 3 4 5 6 7 8 9; do printf '"COM%d"="%s"\r\n' "$n" "$absent"; done
-  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
-} >"$regfile"
+write_port_map "$regfile" "$ports/com1" "$ports/com2" "$absent"
 stamp="$(wine --version) $(sha256sum "$regfile" | cut -d' ' -f1)"
-
-# Wine's mount manager links every COM number it does not find in the
-# registry to a /dev/ttyS* device it finds (Wine 8 does so for COM256, the one
-# number the registry cannot reserve). Such links point at the null device
-# inside the guard; outside, they would reach the real device, so none is left
-# in the prefix.
-defuse_links() {
-  local link
-  for link in "$WINEPREFIX"/dosdevices/com*; do
-    [ -L "$link" ] || continue
-    case "$(readlink "$link")" in
-      /dev/ttyS*) ln -sfn "$absent" "$link" ;;
-    esac
-  done
-}
 
 socat_pids=()
 cleanup() {
   # Every Wine process ends before the pseudo-terminals close.
-  if [ -d "$WINEPREFIX" ]; then
-    timeout 20 wineserver -k >/dev/null 2>&1 || true
-    timeout 30 wineserver -w >/dev/null 2>&1 || true
-    defuse_links
-  fi
+  end_wine_session
   local pid
   for pid in "${socat_pids[@]}"; do
     kill "$pid" 2>/dev/null || true
@@ -222,11 +158,10 @@ else
   # No Mono or Gecko: the test programs are plain console programs.
   if ! WINEDLLOVERRIDES="mscoree,mshtml=d" timeout 180 wineboot -i >"$build/wineboot.log" 2>&1; then
     cat "$build/wineboot.log"
-    failures+=("wine prefix")
-    finish
+    fail "wine prefix" "wineboot could not make the prefix within 180 s"
   fi
-  timeout 60 wine regedit /S "$regfile" || { failures+=("wine registry"); finish; }
-  timeout 60 wineserver -w
+  timeout 60 wine regedit /S "$regfile" || fail "wine registry" "regedit could not write the port map"
+  timeout 60 wineserver -w || fail "wine prefix" "the new prefix's Wine session did not end within 60 s"
   defuse_links
   echo "$stamp" >"$WINEPREFIX/.lineio-configured"
   echo "made a new prefix"
@@ -244,17 +179,12 @@ for pair in "pair-a pair-b" "port1 peer1" "port2 peer2"; do
   socat_pids+=($!)
 done
 set --
-for _ in $(seq 100); do
-  all=1
-  for end in pair-a pair-b port1 peer1 port2 peer2; do [ -e "$ports/$end" ] || all=0; done
-  [ $all = 1 ] && break
-  sleep 0.05
-done
-if [ $all != 1 ]; then
-  echo "windows-tests.sh: socat made no pseudo-terminal pairs" >&2
-  failures+=("pty pairs")
-  finish
-fi
+pty_pairs_made() {
+  local end
+  for end in pair-a pair-b port1 peer1 port2 peer2; do [ -e "$ports/$end" ] || return 1; done
+}
+wait_until 30 pty_pairs_made || fail "pty pairs" "socat made no pseudo-terminal pairs within 30 s"
+
 connect() {
   ln -sfn "$ports/$1" "$ports/com1"
   ln -sfn "$ports/$2" "$ports/com2"
@@ -264,13 +194,21 @@ connect pair-a pair-b
 # One Wine session for the whole run (the server stays up to 30 s after its
 # last process): the mount manager maps the ports once, when the session
 # starts, and the check below sees that mapping.
-timeout 20 wineserver -p30
+timeout 20 wineserver -p30 || fail "wine session" "wineserver did not start within 20 s"
 step "Port map"
 if ! timeout 60 wine reg query 'HKLM\Software\Wine\Ports' >"$build/wine-ports.txt" 2>&1; then
   cat "$build/wine-ports.txt"
-  failures+=("port map")
-  finish
+  fail "port map"
 fi
+# The path that COM$1 must reach.
+mapped_path() { case $1 in 1) echo "$ports/com1" ;; 2) echo "$ports/com2" ;; *) echo "$absent" ;; esac; }
+# The mount manager makes the prefix's links when the session starts.
+links_as_mapped() {
+  local n
+  for n in 1 2 3 4 5 6 7 8 9; do
+    [ "$(readlink "$WINEPREFIX/dosdevices/com$n" 2>/dev/null)" = "$(mapped_path $n)" ] || return 1
+  done
+}
 map_ok=1
 timeout 60 wine reg query 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog 2>/dev/null |
   grep -q 'ShowCrashDialog[[:space:]]*REG_DWORD[[:space:]]*0x0' || {
@@ -278,15 +216,15 @@ timeout 60 wine reg query 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog 2>/dev
   map_ok=0
 }
 for n in 1 2 3 4 5 6 7 8 9; do
-  case $n in 1) want=$ports/com1 ;; 2) want=$ports/com2 ;; *) want=$absent ;; esac
-  grep -q "COM$n[[:space:]]*REG_SZ[[:space:]]*$want" "$build/wine-ports.txt" || map_ok=0
-  # The mount manager makes its links when the session starts.
-  for _ in $(seq 100); do
-    [ "$(readlink "$WINEPREFIX/dosdevices/com$n" 2>/dev/null)" = "$want" ] && break
-    sleep 0.05
-  done
-  [ "$(readlink "$WINEPREFIX/dosdevices/com$n" 2>/dev/null)" = "$want" ] || map_ok=0
+  grep -q "COM$n[[:space:]]*REG_SZ[[:space:]]*$(mapped_path $n)" "$build/wine-ports.txt" || {
+    echo "the registry does not map COM$n to $(mapped_path $n)"
+    map_ok=0
+  }
 done
+wait_until 30 links_as_mapped || {
+  echo "the prefix's links com1 to com9 do not all point where the registry maps them"
+  map_ok=0
+}
 defuse_links
 if [ $map_ok = 1 ]; then
   echo "COM1 -> $(readlink -f "$ports/com1"), COM2 -> $(readlink -f "$ports/com2") (linked)," \
@@ -294,8 +232,7 @@ if [ $map_ok = 1 ]; then
 else
   cat "$build/wine-ports.txt"
   ls -l "$WINEPREFIX/dosdevices/"
-  failures+=("port map")
-  finish
+  fail "port map"
 fi
 
 # ---- Test programs under Wine -----------------------------------------------------
@@ -326,8 +263,7 @@ fi
 # They use this build folder, this prefix and its port map; their own session
 # starts once this one has ended.
 if [ $lineio_only = 0 ] && [ -x scripts/windows-app-tests.sh ]; then
-  timeout 20 wineserver -k >/dev/null 2>&1 || true
-  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  end_wine_session
   step "opgrid's Windows tests (scripts/windows-app-tests.sh)"
   if OPGRID_WIN32_BUILD=$build scripts/windows-app-tests.sh; then
     passes+=(windows-app-tests)
