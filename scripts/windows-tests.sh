@@ -261,9 +261,12 @@ fi
 
 # ---- The program's Windows tests ------------------------------------------------------
 # They use this build folder, this prefix and its port map; their own session
-# starts once this one has ended.
+# starts once this one has ended. COM1's pseudo-terminal is theirs too: the
+# pairs above end when a test has closed one of their ends (socat stops at the
+# hang-up), so the links to them go, and the script makes a fresh pair.
 if [ $lineio_only = 0 ] && [ -x scripts/windows-app-tests.sh ]; then
   end_wine_session
+  rm -f "$ports/com1" "$ports/com2"
   step "opgrid's Windows tests (scripts/windows-app-tests.sh)"
   if OPGRID_WIN32_BUILD=$build scripts/windows-app-tests.sh; then
     passes+=(windows-app-tests)
