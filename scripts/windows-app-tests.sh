@@ -5,7 +5,8 @@
 # checked from inside its own process against the layout table, the device
 # panel through the real device link against the recording lineio double,
 # a missing library and a missing routine, the real lineio.dll opening COM1 on
-# a pseudo-terminal, and opgrid.exe started and closed as a user would.
+# a pseudo-terminal, the window's layout once more at 144 DPI, and opgrid.exe
+# started and closed as a user would.
 # --screenshot also writes docs/opgrid-windows.png.
 #
 # Called by scripts/windows-tests.sh after its own tests, with its build
@@ -157,6 +158,11 @@ fi
 # closes; unmanaged windows close at once.
 timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null ||
   fail "wine registry" "could not switch the window manager off"
+# The window is laid out at the system's DPI. Everything runs at 96, the
+# layout's own pixels (a run that was cut short may have left another), and
+# the layout checks once more at 144.
+set_dpi() { timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null; }
+set_dpi 96 || fail "wine registry" "could not set the system's DPI to 96"
 defuse_links
 
 # ---- Tests ------------------------------------------------------------------------------
@@ -185,6 +191,13 @@ run_suite window window - '-WireTest.*:MissingRoutineTest.*:RealPortTest.*'
 run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*'
 run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" 'MissingRoutineTest.*'
 run_suite "real port" real "$real_dll" 'RealPortTest.*'
+if set_dpi 144; then
+  OPGRID_TEST_DPI=144 run_suite "window at 144 dpi" window-144dpi - \
+    'FormTest.LaysOutAtTheSystemDpi:FormTest.OpensCentred*:FormTest.ChildControls*:FormTest.ColumnDigits*'
+else
+  failures+=("window at 144 dpi")
+fi
+set_dpi 96 || fail "wine registry" "could not set the system's DPI back to 96"
 
 # opgrid.exe itself with the real library: it must still be running after a
 # few seconds, and end with status 0 when its window is asked to close. Its

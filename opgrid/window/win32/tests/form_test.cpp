@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -49,8 +50,20 @@ class FormTest : public ::testing::Test {
     return SendMessageW(form_->Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
 
+  // A rectangle of the layout table as the window's pixels.
+  PixelRect Scaled(const opgrid::window::TwipsRect &rect, ControlKind kind) const {
+    return win32::ScaleRect(rect, kind, form_->Dpi());
+  }
+
   std::unique_ptr<win32::Form> form_;
 };
+
+// The DPI that the system is set to for this run (scripts/windows-app-tests.sh
+// runs the window's layout checks at more than one).
+int ExpectedDpi() {
+  const char *dpi = std::getenv("OPGRID_TEST_DPI");
+  return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
+}
 
 // --- Scaling -------------------------------------------------------------------
 
@@ -78,27 +91,42 @@ TEST(ScalingTest, TwipsAndPointsToPixelsAtSeveralDpi) {
     EXPECT_EQ(win32::ScaleFont(row.hundredthsOfPoint, row.dpi), row.fontPixels);
   }
   // At 96 the layout table's own rule holds for every control.
-  for (const ControlSpec &spec : layout::FormControls()) {
-    SCOPED_TRACE(std::string(spec.name));
-    const PixelRect expected = layout::ToPixels(spec.rect, spec.kind);
-    const PixelRect scaled = win32::ScaleRect(spec.rect, spec.kind, 96);
+  auto expectSameAt96 = [](const opgrid::window::TwipsRect &rect, ControlKind kind) {
+    const PixelRect expected = layout::ToPixels(rect, kind);
+    const PixelRect scaled = win32::ScaleRect(rect, kind, 96);
     EXPECT_EQ(scaled.left, expected.left);
     EXPECT_EQ(scaled.top, expected.top);
     EXPECT_EQ(scaled.width, expected.width);
     EXPECT_EQ(scaled.height, expected.height);
+  };
+  for (const ControlSpec &spec : layout::FormControls()) {
+    SCOPED_TRACE(std::string(spec.name));
+    expectSameAt96(spec.rect, spec.kind);
+  }
+  for (const layout::GridButtonSpec &spec : layout::GridButtons()) {
+    SCOPED_TRACE(spec.name);
+    expectSameAt96(spec.rect, ControlKind::PushButton);
   }
 }
 
 // --- The window and its controls -------------------------------------------------
 
+// The window is laid out at the system's DPI, not stretched by the system:
+// everything below is in the pixels of that DPI.
+TEST_F(FormTest, LaysOutAtTheSystemDpi) {
+  EXPECT_EQ(form_->Dpi(), ExpectedDpi());
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(form_->Dpi(), GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(FormTest, OpensCentredWithCaptionAndClientSize) {
-  ASSERT_EQ(form_->Dpi(), 96) << "the expectations below are the layout table's pixels at 96 dpi";
   EXPECT_EQ(WindowText(form_->Handle()), "YKV-PROGRAMMIERHILFE 2");
   EXPECT_TRUE(IsWindowVisible(form_->Handle()));
   RECT client{};
   GetClientRect(form_->Handle(), &client);
-  EXPECT_EQ(client.right, layout::TwipsToPixels(layout::kClientWidthTwips));
-  EXPECT_EQ(client.bottom, layout::TwipsToPixels(layout::kClientHeightTwips));
+  EXPECT_EQ(client.right, win32::ScaleTwips(layout::kClientWidthTwips, form_->Dpi()));
+  EXPECT_EQ(client.bottom, win32::ScaleTwips(layout::kClientHeightTwips, form_->Dpi()));
 
   RECT frame{};
   GetWindowRect(form_->Handle(), &frame);
@@ -154,13 +182,13 @@ void ExpectRect(HWND control, PixelRect expected) {
   EXPECT_EQ(actual.bottom - actual.top, expected.height);
 }
 
-void ExpectFont(HWND control, const FontSpec &font) {
+void ExpectFont(HWND control, const FontSpec &font, int dpi) {
   HFONT handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   ASSERT_NE(handle, nullptr);
   LOGFONTW logFont{};
   ASSERT_NE(GetObjectW(handle, sizeof logFont, &logFont), 0);
   EXPECT_EQ(Utf8FromWide(logFont.lfFaceName), font.family);
-  EXPECT_EQ(-logFont.lfHeight, layout::FontPixelSize(font.hundredthsOfPoint));
+  EXPECT_EQ(-logFont.lfHeight, win32::ScaleFont(font.hundredthsOfPoint, dpi));
   EXPECT_EQ(logFont.lfWeight >= FW_BOLD, font.bold);
 }
 
@@ -170,7 +198,7 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM collected) {
 }
 
 TEST_F(FormTest, ChildControlsMatchTheLayoutTable) {
-  ASSERT_EQ(form_->Dpi(), 96);
+  const int dpi = form_->Dpi();
   std::vector<HWND> children;
   EnumChildWindows(form_->Handle(), &CollectChild, reinterpret_cast<LPARAM>(&children));
   const std::set<HWND> enumerated(children.begin(), children.end());
@@ -193,15 +221,15 @@ TEST_F(FormTest, ChildControlsMatchTheLayoutTable) {
 
     EXPECT_EQ(WindowText(control), spec.text);
     EXPECT_EQ(IsWindowVisible(control) != FALSE, spec.visibleAtStart);
-    PixelRect rect = layout::ToPixels(spec.rect, spec.kind);
+    PixelRect rect = Scaled(spec.rect, spec.kind);
     if (!spec.parent.empty()) {
       // Positions inside a frame count from the frame's corner.
-      const PixelRect frame = layout::ToPixels(layout::FindControl(spec.parent)->rect, ControlKind::Frame);
+      const PixelRect frame = Scaled(layout::FindControl(spec.parent)->rect, ControlKind::Frame);
       rect.left += frame.left;
       rect.top += frame.top;
     }
     ExpectRect(control, rect);
-    if (spec.kind != ControlKind::Line) ExpectFont(control, spec.font.value_or(win32::kStandardFont));
+    if (spec.kind != ControlKind::Line) ExpectFont(control, spec.font.value_or(win32::kStandardFont), dpi);
     if (spec.kind == ControlKind::OptionButton) {
       EXPECT_EQ(Checked(spec.name), spec.markedAtStart);
     }
@@ -217,8 +245,8 @@ TEST_F(FormTest, ChildControlsMatchTheLayoutTable) {
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)) & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
     EXPECT_EQ(WindowText(button), spec.entry->caption);
     EXPECT_EQ(IsWindowVisible(button) != FALSE, spec.visible);
-    ExpectRect(button, layout::ToPixels(spec.rect, ControlKind::PushButton));
-    ExpectFont(button, win32::kStandardFont);
+    ExpectRect(button, Scaled(spec.rect, ControlKind::PushButton));
+    ExpectFont(button, win32::kStandardFont, dpi);
     visibleButtons += IsWindowVisible(button) ? 1 : 0;
   }
   EXPECT_EQ(visibleButtons, 181);
@@ -328,7 +356,7 @@ TEST_F(FormTest, ColumnDigitsStandOverTheirColumns) {
   ASSERT_EQ(centres.size(), 14u) << "one run of ink per digit 1 to E";
   for (int column = 1; column <= 14; ++column) {
     SCOPED_TRACE("column " + std::to_string(column));
-    const PixelRect cell = layout::ToPixels(layout::GridCellRect(column, 0x3), ControlKind::PushButton);
+    const PixelRect cell = Scaled(layout::GridCellRect(column, 0x3), ControlKind::PushButton);
     EXPECT_NEAR(centres[static_cast<std::size_t>(column - 1)], cell.left + cell.width / 2.0, 2.0);
   }
 }
