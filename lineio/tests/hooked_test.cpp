@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lineio.h"
 #include "posix_syscalls.h"
@@ -28,6 +30,7 @@ struct Lines {
 };
 
 std::map<dev_t, Lines> g_lines;
+std::vector<unsigned long> g_requests;  // the ioctl requests on emulated ports, in order
 lineio_syscalls g_real;
 int g_failWritesAfter = -1;  // writes to let through before EIO; -1: never fail
 int g_failReads = 0;         // reads to fail with EIO
@@ -44,6 +47,7 @@ Lines *LinesOf(int fd) {
 int EmulatedIoctl(int fd, unsigned long request, void *argument) {
   Lines *lines = LinesOf(fd);
   if (lines == nullptr) return g_real.ioctl(fd, request, argument);
+  g_requests.push_back(request);
   switch (request) {
     case TIOCMBIS: lines->outputs |= *static_cast<int *>(argument); return 0;
     case TIOCMBIC: lines->outputs &= ~*static_cast<int *>(argument); return 0;
@@ -102,6 +106,7 @@ class Hooked : public ::testing::Test {
     lineio_test_syscalls.read = FailingRead;
     lineio_test_syscalls.poll = InterruptedPoll;
     g_lines.clear();
+    g_requests.clear();
     g_lines[pty1_.SlaveDevice()] = Lines{};
     g_lines[pty2_.SlaveDevice()] = Lines{};
     g_failWritesAfter = -1;
@@ -129,6 +134,12 @@ TEST_F(Hooked, OpenLeavesDtrAndRtsOff) {
   ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
   EXPECT_EQ(Port1().outputs & (TIOCM_DTR | TIOCM_RTS), 0);
   EXPECT_FALSE(Port1().breakOn);
+  // The lines the kernel raised at the open are lowered straight away:
+  // apart from the exclusive flag, before anything else is done on the port.
+  const auto first = std::find_if(g_requests.begin(), g_requests.end(),
+                                  [](unsigned long request) { return request != TIOCEXCL; });
+  ASSERT_NE(first, g_requests.end());
+  EXPECT_EQ(*first, static_cast<unsigned long>(TIOCMBIC));
 }
 
 TEST_F(Hooked, OutputLinesSwitchOnForAnyNonzeroState) {
