@@ -262,8 +262,9 @@ fi
 # ---- The program's Windows tests ------------------------------------------------------
 # They use this build folder, this prefix and its port map; their own session
 # starts once this one has ended. COM1's pseudo-terminal is theirs too: the
-# pairs above end when a test has closed one of their ends (socat stops at the
-# hang-up), so the links to them go, and the script makes a fresh pair.
+# pairs above are left in whatever state the library's tests left them (one
+# run found COM1's pair gone, another could not open COM1 through it), so the
+# links to them go, and that script makes a fresh pair.
 if [ $lineio_only = 0 ] && [ -x scripts/windows-app-tests.sh ]; then
   end_wine_session
   rm -f "$ports/com1" "$ports/com2"
