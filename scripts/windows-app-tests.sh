@@ -86,11 +86,18 @@ port_path() {  # the path that the prefix maps COM$1 to
     inside && index($0, key "=") == 1 { sub(/^[^=]*="/, ""); sub(/"$/, ""); print; exit }
   ' "$WINEPREFIX/system.reg" 2>/dev/null
 }
+# True when the prefix maps every COM1 to COM9 away from /dev/ttyS* and has
+# the crash dialog switched off.
 port_map_complete() {
   local n
   for n in 1 2 3 4 5 6 7 8 9; do
     case "$(port_path $n)" in "" | /dev/ttyS*) return 1 ;; esac
   done
+  awk '
+    /^\[/ { inside = ($0 ~ /^\[Software\\\\Wine\\\\WineDbg\]/) }
+    inside && $0 == "\"ShowCrashDialog\"=dword:00000000" { found = 1 }
+    END { exit !found }
+  ' "$WINEPREFIX/user.reg" 2>/dev/null
 }
 
 xvfb_pid=
@@ -127,7 +134,8 @@ else
   timeout 60 wine regedit /S "$regfile" || fail "wine registry" "regedit could not write the port map"
   timeout 60 wineserver -w || fail "wine prefix" "the prefix's Wine session did not end within 60 s"
   defuse_links
-  port_map_complete || fail "port map" "the prefix does not map every COM1 to COM9 away from /dev/ttyS*"
+  port_map_complete ||
+    fail "port map" "the prefix does not map every COM1 to COM9 away from /dev/ttyS*, or shows a crash dialog"
   echo "made the port map"
 fi
 com1=$(port_path 1)
