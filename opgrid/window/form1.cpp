@@ -28,8 +28,6 @@
 namespace opgrid::window {
 namespace {
 
-constexpr const char *kProgramName = "opgrid";
-
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The listing text breaks its lines with CR LF; a text box keeps LF only.
@@ -405,7 +403,7 @@ void Form1::SetPortStateCaption(std::string_view caption) { label11_->setText(Fr
 void Form1::SetOutputsCaption(std::string_view caption) { label21_->setText(FromUtf8(caption)); }
 
 void Form1::ShowMessage(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramName), FromUtf8(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(text), QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -64,6 +64,8 @@ struct GridButtonSpec {
 };
 
 inline constexpr std::string_view kWindowCaption = "YKV-PROGRAMMIERHILFE 2";
+// The program's name, the caption of its message boxes.
+inline constexpr std::string_view kProgramName = "opgrid";
 inline constexpr int kClientWidthTwips = 12135;
 inline constexpr int kClientHeightTwips = 8340;
 

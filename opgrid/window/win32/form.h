@@ -24,9 +24,6 @@ namespace opgrid::window::win32 {
 // The font of the controls that have none of their own in the layout table.
 inline constexpr FontSpec kStandardFont{"MS Sans Serif", 825, false};
 
-// The caption of the program's message boxes.
-inline constexpr std::string_view kProgramName = "opgrid";
-
 // Declares the process aware of the system's DPI, so that the window is laid
 // out in real pixels instead of being stretched by the system. Call before
 // the first window exists.
