@@ -44,6 +44,15 @@ class PosixPort : public ::testing::Test {
     CLOSECOM();
     CLOSECOM2();
   }
+  // After a fault: slot 1 closes, opens again on a fresh pty and works.
+  void ExpectSlotReopensAndSends(char byte) {
+    CLOSECOM();
+    ptytest::Pty fresh;
+    map_.Map(1, fresh.SlavePath());
+    ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+    EXPECT_NE(SENDBYTE(byte), 0);
+    EXPECT_EQ(fresh.Receive(1), std::string(1, byte));
+  }
   ptytest::DeviceMap map_;
   ptytest::Pty pty_;
 };
@@ -256,12 +265,7 @@ TEST_F(PosixPort, PeerHangsUpDuringAStringRead) {
   EXPECT_LT(elapsed, 3000.0);  // ended by the hang-up, not by the 5 s timeout
   EXPECT_EQ(READBYTE(), -1);
   EXPECT_EQ(SENDBYTE('x'), 0);
-  CLOSECOM();
-  ptytest::Pty fresh;
-  map_.Map(1, fresh.SlavePath());
-  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
-  EXPECT_NE(SENDBYTE('y'), 0);
-  EXPECT_EQ(fresh.Receive(1), "y");
+  ExpectSlotReopensAndSends('y');
 }
 
 TEST_F(PosixPort, PeerHangsUpDuringAWrite) {
@@ -281,12 +285,7 @@ TEST_F(PosixPort, PeerHangsUpDuringAWrite) {
   EXPECT_GE(elapsed, 100.0);
   EXPECT_LT(elapsed, 10000.0);
   EXPECT_EQ(SENDBYTE('x'), 0);
-  CLOSECOM();
-  ptytest::Pty fresh;
-  map_.Map(1, fresh.SlavePath());
-  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
-  EXPECT_NE(SENDBYTE('z'), 0);
-  EXPECT_EQ(fresh.Receive(1), "z");
+  ExpectSlotReopensAndSends('z');
 }
 
 TEST_F(PosixPort, ADeviceThatVanishesWhileOpen) {
