@@ -1,7 +1,8 @@
-// Clicks and typing on the rendered window drive the program model, and the
-// window's views follow the model; the device panel's buttons and the
-// window's closing reach the device panel, and the device link's view of the
-// window reads and writes the right controls.
+// What only the Qt window does, beside the behaviour suite that both
+// renderers run (window_behaviour_test): the lists grow by a row at a time and
+// scroll to the selected line, typed line breaks become CR LF, controls
+// without an event start nothing, input queued during a device operation is
+// dropped, and the message box and the device link's view of the window.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +21,14 @@
 #include <vector>
 
 #include "devicelink/device_panel.h"
-#include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
-#include "window/controls.h"
-#include "window/form1.h"
-#include "window/toolkit.h"
+#include "window/qt/controls.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
 
-using opgrid::editor::ProgramListing;
 using opgrid::window::Form1;
 using opgrid::window::LineList;
+using opgrid::window::QtWindow;
 
 namespace {
 
@@ -86,22 +86,10 @@ class Form1EventsTest : public QObject {
   void init();
   void cleanup();
 
-  void instructionButtonAppendsAndSelects();
-  void everyGridButtonAppendsItsOwnEntry();
   void appendsScrollTheSelectedLineIntoView();
   void appendingAddsOneRowAndNeverRefills();
-  void portZeroEchoesIntoTheShownListingText();
-  void deleteLastWithLineZeroSelected();
-  void deleteSelectedLastLineLeavesNoSelection();
-  void clickingALineSelectsItInTheModel();
   void controlsWithoutAnEventStartNothing();
-  void newProgramWhileByteViewShown();
-  void exactlyOneViewIsVisible_data();
-  void exactlyOneViewIsVisible();
   void typingIsTheListingTextUntilRebuilt();
-  void devicePanelButtons_data();
-  void devicePanelButtons();
-  void closingTheWindowClosesThePort();
   void inputQueuedDuringADeviceOperationIsDropped_data();
   void inputQueuedDuringADeviceOperationIsDropped();
   void messageBoxDuringADeviceOperationTakesItsKey();
@@ -120,26 +108,31 @@ class Form1EventsTest : public QObject {
   QPlainTextEdit *Text3() const { return Find<QPlainTextEdit>("Text3"); }
   QList<int> SelectedRows(LineList *list) const;
 
-  std::unique_ptr<ProgramListing> listing_;
-  std::unique_ptr<Form1> form_;
-  RecordingPanel panel_;
+  const opgrid::editor::ProgramListing &Listing() const { return window_->Listing(); }
+
+  std::unique_ptr<QtWindow> window_;
+  Form1 *form_ = nullptr;
+  RecordingPanel *panel_ = nullptr;
 };
 
 void Form1EventsTest::initTestCase() { opgrid::window::PrepareToolkit(); }
 
 void Form1EventsTest::init() {
-  listing_ = std::make_unique<ProgramListing>();
-  form_ = std::make_unique<Form1>(*listing_);
-  panel_.calls.clear();
-  panel_.whileWorking = nullptr;
-  form_->SetDevicePanel(&panel_);
+  window_ = std::make_unique<QtWindow>(
+      [this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
+        auto panel = std::make_unique<RecordingPanel>();
+        panel_ = panel.get();
+        return panel;
+      });
+  form_ = &window_->Window();
   form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(form_));
 }
 
 void Form1EventsTest::cleanup() {
-  form_.reset();
-  listing_.reset();
+  form_ = nullptr;
+  panel_ = nullptr;
+  window_.reset();
 }
 
 void Form1EventsTest::Click(const char *name) {
@@ -165,46 +158,6 @@ QList<int> Form1EventsTest::SelectedRows(LineList *list) const {
   QList<int> rows;
   for (const QModelIndex &index : list->selectionModel()->selectedIndexes()) rows << index.row();
   return rows;
-}
-
-void Form1EventsTest::instructionButtonAppendsAndSelects() {
-  ClickGrid(0x11);  // "= 1"
-  QCOMPARE(listing_->AddressCounter(), 1);
-  QCOMPARE(List1()->count(), 1);
-  QCOMPARE(List1()->LineAt(0), QStringLiteral("0: 11  Port=1"));
-  QCOMPARE(List2()->count(), 1);
-  QCOMPARE(List2()->LineAt(0), QStringLiteral(" 17"));
-  QCOMPARE(SelectedRows(List1()), QList<int>{0});
-  QCOMPARE(listing_->SelectedLine(), std::optional<int>(0));
-
-  ClickGrid(0xDC);  // "C" in "Call"
-  QCOMPARE(List1()->LineAt(1), QStringLiteral("1: DC  Call 0C"));
-  QCOMPARE(SelectedRows(List1()), QList<int>{1});
-  QVERIFY(SelectedRows(List2()).isEmpty());
-
-  Click("Command195");  // "FF an 1. und2. Adresse schreiben"
-  QCOMPARE(List1()->count(), 4);
-  QCOMPARE(List1()->LineAt(2), QStringLiteral("2: FF "));
-  QCOMPARE(List1()->LineAt(3), QStringLiteral("3: FF "));
-  QCOMPARE(List2()->LineAt(3), QStringLiteral(" 255"));
-  QCOMPARE(SelectedRows(List1()), QList<int>{3});
-}
-
-void Form1EventsTest::everyGridButtonAppendsItsOwnEntry() {
-  // Each shown button appends its own entry, with the entry's texts.
-  int address = 0;
-  for (const opgrid::editor::CatalogueEntry &entry : opgrid::editor::InstructionCatalogue()) {
-    if (!entry.shown) continue;
-    ClickGrid(entry.value);
-    QCOMPARE(listing_->AddressCounter(), address + 1);
-    const std::string expected = opgrid::editor::HexText(address) + std::string(entry.codeText) +
-                                 std::string(entry.mnemonic);
-    QCOMPARE(List1()->LineAt(address), QString::fromStdString(expected));
-    QCOMPARE(List2()->LineAt(address), QStringLiteral(" %1").arg(entry.value));
-    ++address;
-  }
-  QCOMPARE(address, 181);
-  QVERIFY(!Find("Grid5A")->isVisible());
 }
 
 void Form1EventsTest::appendsScrollTheSelectedLineIntoView() {
@@ -241,86 +194,13 @@ void Form1EventsTest::appendingAddsOneRowAndNeverRefills() {
   QCOMPARE(List1()->count(), 5);
 }
 
-void Form1EventsTest::portZeroEchoesIntoTheShownListingText() {
-  ClickGrid(0x11);  // "= 1"
-  ClickGrid(0xDC);  // "Call 0C"
-  Click("Option3");
-  QVERIFY(Text3()->isVisible());
-  const std::string rebuilt = "0: 11  Port=1\r\n1: DC  Call 0C\r\n\r\n";
-  QCOMPARE(listing_->ListingText(), rebuilt);
-  QCOMPARE(Text3()->toPlainText(), Shown(rebuilt));
-
-  ClickGrid(0x10);  // "= 0" echoes its line
-  const std::string echoed = rebuilt + "2: 10   Port=0\r\n";
-  QCOMPARE(listing_->ListingText(), echoed);
-  QCOMPARE(Text3()->toPlainText(), Shown(echoed));
-  QCOMPARE(listing_->AddressCounter(), 3);
-
-  // Any other button adds to the hidden lists only.
-  ClickGrid(0x11);
-  ClickGrid(0x7A);
-  QCOMPARE(listing_->AddressCounter(), 5);
-  QCOMPARE(List1()->count(), 5);
-  QCOMPARE(listing_->ListingText(), echoed);
-  QCOMPARE(Text3()->toPlainText(), Shown(echoed));
-
-  // Deleting leaves the shown text alone.
-  Click("Command115");
-  QCOMPARE(Text3()->toPlainText(), Shown(echoed));
-}
-
-void Form1EventsTest::deleteLastWithLineZeroSelected() {
-  ClickGrid(0x11);
-  ClickGrid(0x12);
-  ClickGrid(0x13);
-  LineList *list = List1();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    list->visualRect(list->model()->index(0, 0)).center());
-  QCOMPARE(listing_->SelectedLine(), std::optional<int>(0));
-  Click("Command115");  // "Zeile löschen"
-  QCOMPARE(listing_->AddressCounter(), 2);
-  QCOMPARE(list->count(), 2);
-  QCOMPARE(List2()->count(), 2);
-  QCOMPARE(list->LineAt(1), QStringLiteral("1: 12  Port=2"));
-  QCOMPARE(SelectedRows(list), QList<int>{0});
-  QCOMPARE(listing_->SelectedLine(), std::optional<int>(0));
-}
-
-void Form1EventsTest::deleteSelectedLastLineLeavesNoSelection() {
-  ClickGrid(0x11);
-  ClickGrid(0x12);
-  ClickGrid(0x13);
-  Click("Command115");
-  QVERIFY(SelectedRows(List1()).isEmpty());
-  QCOMPARE(listing_->SelectedLine(), std::nullopt);
-  // No neighbour is selected in its place, not on the next delete either.
-  Click("Command115");
-  QVERIFY(SelectedRows(List1()).isEmpty());
-  Click("Command115");
-  Click("Command115");  // on an empty program: nothing
-  QCOMPARE(listing_->AddressCounter(), 0);
-  QCOMPARE(List1()->count(), 0);
-}
-
-void Form1EventsTest::clickingALineSelectsItInTheModel() {
-  for (int i = 0; i < 4; ++i) ClickGrid(0x30 + i);
-  LineList *list = List1();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    list->visualRect(list->model()->index(2, 0)).center());
-  QCOMPARE(SelectedRows(list), QList<int>{2});
-  QCOMPARE(listing_->SelectedLine(), std::optional<int>(2));
-  // Clicking a line changes nothing else.
-  QCOMPARE(listing_->AddressCounter(), 4);
-  QVERIFY(list->isVisible());
-}
-
 void Form1EventsTest::controlsWithoutAnEventStartNothing() {
   ClickGrid(0x11);
   ClickGrid(0x12);
   Click("Option2");
-  const std::vector<std::string> lines = listing_->ListingLines();
-  const std::optional<int> selected = listing_->SelectedLine();
-  panel_.calls.clear();
+  const std::vector<std::string> lines = Listing().ListingLines();
+  const std::optional<int> selected = Listing().SelectedLine();
+  panel_->calls.clear();
 
   QStringList names{"List2", "Text2", "Text4", "Frame1", "Line1"};
   for (QLabel *label : form_->findChildren<QLabel *>()) names << label->objectName();
@@ -335,62 +215,18 @@ void Form1EventsTest::controlsWithoutAnEventStartNothing() {
     QTest::keyClick(widget, Qt::Key_Return);
   }
   QCOMPARE(names.size(), 5 + 23);
-  QVERIFY(panel_.calls.empty());
-  QCOMPARE(listing_->ListingLines(), lines);
-  QCOMPARE(listing_->SelectedLine(), selected);
-  QCOMPARE(listing_->VisibleView(), opgrid::editor::View::ByteView);
-  QCOMPARE(listing_->ListingText(), std::string());
-}
-
-void Form1EventsTest::newProgramWhileByteViewShown() {
-  ClickGrid(0x11);
-  ClickGrid(0x12);
-  Click("Option2");
-  QVERIFY(List2()->isVisible());
-  QVERIFY(!List1()->isVisible());
-  Click("Command114");  // "Neues Programm"
-  QCOMPARE(listing_->AddressCounter(), 0);
-  QCOMPARE(List1()->count(), 0);
-  QCOMPARE(List2()->count(), 0);
-  QVERIFY(List1()->isVisible());
-  QVERIFY(!List2()->isVisible());
-  QVERIFY(!Text3()->isVisible());
-  QVERIFY(Find<QRadioButton>("Option2")->isChecked());
-  QVERIFY(!Find<QRadioButton>("Option1")->isChecked());
-  // The marked option still shows its view when clicked again.
-  Click("Option2");
-  QVERIFY(List2()->isVisible());
-  QVERIFY(!List1()->isVisible());
-}
-
-void Form1EventsTest::exactlyOneViewIsVisible_data() {
-  QTest::addColumn<QStringList>("clicks");
-  QTest::addColumn<QString>("visible");
-  QTest::newRow("at start") << QStringList{} << "List1";
-  QTest::newRow("Programm") << QStringList{"Option1"} << "List1";
-  QTest::newRow("YKV-Bytes") << QStringList{"Option2"} << "List2";
-  QTest::newRow("Text des Listings") << QStringList{"Option3"} << "Text3";
-  QTest::newRow("text, then bytes") << QStringList{"Option3", "Option2"} << "List2";
-  QTest::newRow("bytes, then programm") << QStringList{"Option2", "Option1"} << "List1";
-  QTest::newRow("text, then new program") << QStringList{"Option3", "Command114"} << "List1";
-  QTest::newRow("appends keep the view") << QStringList{"Option2", "Grid11", "Command195", "Command115"} << "List2";
-}
-
-void Form1EventsTest::exactlyOneViewIsVisible() {
-  QFETCH(QStringList, clicks);
-  QFETCH(QString, visible);
-  for (const QString &name : clicks) Click(qPrintable(name));
-  for (QWidget *box : {static_cast<QWidget *>(List1()), static_cast<QWidget *>(List2()),
-                       static_cast<QWidget *>(Text3())}) {
-    QCOMPARE(box->isVisible(), box->objectName() == visible);
-  }
+  QVERIFY(panel_->calls.empty());
+  QCOMPARE(Listing().ListingLines(), lines);
+  QCOMPARE(Listing().SelectedLine(), selected);
+  QCOMPARE(Listing().VisibleView(), opgrid::editor::View::ByteView);
+  QCOMPARE(Listing().ListingText(), std::string());
 }
 
 void Form1EventsTest::typingIsTheListingTextUntilRebuilt() {
   ClickGrid(0x11);
   Click("Option3");
   const std::string rebuilt = "0: 11  Port=1\r\n\r\n";
-  QCOMPARE(listing_->ListingText(), rebuilt);
+  QCOMPARE(Listing().ListingText(), rebuilt);
 
   QPlainTextEdit *text = Text3();
   QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
@@ -399,50 +235,19 @@ void Form1EventsTest::typingIsTheListingTextUntilRebuilt() {
   QTest::keyClick(text, Qt::Key_Return);
   QTest::keyClicks(text, "y ");
   // The user's line break reaches the model as CR LF.
-  QCOMPARE(listing_->ListingText(), "x\r\ny " + rebuilt);
+  QCOMPARE(Listing().ListingText(), "x\r\ny " + rebuilt);
 
   // An echo appends to what the user typed, and is not handed back twice.
   ClickGrid(0x10);
   const std::string echoed = "x\r\ny " + rebuilt + "1: 10   Port=0\r\n";
-  QCOMPARE(listing_->ListingText(), echoed);
+  QCOMPARE(Listing().ListingText(), echoed);
   QCOMPARE(text->toPlainText(), Shown(echoed));
 
   // Choosing the view again rebuilds the text and discards the typing.
   Click("Option3");
   const std::string again = "0: 11  Port=1\r\n1: 10   Port=0\r\n\r\n";
-  QCOMPARE(listing_->ListingText(), again);
+  QCOMPARE(Listing().ListingText(), again);
   QCOMPARE(text->toPlainText(), Shown(again));
-}
-
-void Form1EventsTest::devicePanelButtons_data() {
-  QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("operation");
-  QTest::newRow("Open") << "Command188" << "OpenPort";
-  QTest::newRow("Close") << "Command189" << "ClosePort";
-  QTest::newRow("RESET") << "Command89" << "PulseReset";
-  QTest::newRow("S2") << "Command90" << "PressS2";
-  QTest::newRow("auswählen") << "Command197" << "SelectPage";
-  QTest::newRow("YKV-Prog") << "Command190" << "TransferProgram";
-}
-
-void Form1EventsTest::devicePanelButtons() {
-  QFETCH(QString, button);
-  QFETCH(QString, operation);
-  ClickGrid(0x11);
-  Click(qPrintable(button));
-  QCOMPARE(panel_.calls, std::vector<std::string>{operation.toStdString()});
-  // The device panel only reads the program.
-  QCOMPARE(listing_->AddressCounter(), 1);
-
-  // Without a panel the buttons do nothing.
-  form_->SetDevicePanel(nullptr);
-  Click(qPrintable(button));
-  QCOMPARE(panel_.calls.size(), std::size_t(1));
-}
-
-void Form1EventsTest::closingTheWindowClosesThePort() {
-  QVERIFY(form_->close());
-  QCOMPARE(panel_.calls, std::vector<std::string>{"WindowClosing"});
 }
 
 void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped_data() {
@@ -466,23 +271,23 @@ void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped() {
 
   // The window takes no input while it works: what the user did meanwhile is
   // gone when the operation ends.
-  panel_.whileWorking = [&] {
-    panel_.whileWorking = nullptr;
+  panel_->whileWorking = [&] {
+    panel_->whileWorking = nullptr;
     queue();
   };
   Click(qPrintable(operationButton));
   QCoreApplication::processEvents();
-  QCOMPARE(panel_.calls.size(), std::size_t(1));
-  QCOMPARE(listing_->AddressCounter(), 1);
+  QCOMPARE(panel_->calls.size(), std::size_t(1));
+  QCOMPARE(Listing().AddressCounter(), 1);
 
   // The same input after the operation is taken.
   queue();
   QCoreApplication::processEvents();
   if (target == operationButton) {
-    QCOMPARE(panel_.calls.size(), std::size_t(2));
+    QCOMPARE(panel_->calls.size(), std::size_t(2));
   } else {
-    QCOMPARE(panel_.calls.size(), std::size_t(1));
-    QCOMPARE(listing_->AddressCounter(), target == "Command115" ? 0 : 2);
+    QCOMPARE(panel_->calls.size(), std::size_t(1));
+    QCOMPARE(Listing().AddressCounter(), target == "Command115" ? 0 : 2);
   }
 }
 
@@ -491,7 +296,7 @@ void Form1EventsTest::messageBoxDuringADeviceOperationTakesItsKey() {
   // still takes the user's key.
   bool shown = false;
   bool tookKey = false;
-  panel_.whileWorking = [&] {
+  panel_->whileWorking = [&] {
     QTimer::singleShot(0, this, [&] {
       auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
       if (box == nullptr) return;
@@ -500,17 +305,17 @@ void Form1EventsTest::messageBoxDuringADeviceOperationTakesItsKey() {
       tookKey = !box->isVisible();
       if (!tookKey) box->done(0);  // so that a failure does not hang the test
     });
-    form_->ShowMessage("Schnittstelle nicht verfügbar");
+    window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
   };
   Click("Command188");
   QVERIFY(shown);
   QVERIFY(tookKey);
-  QCOMPARE(panel_.calls, std::vector<std::string>{"OpenPort"});
+  QCOMPARE(panel_->calls, std::vector<std::string>{"OpenPort"});
   QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());
 }
 
 void Form1EventsTest::deviceViewReadsAndWritesItsControls() {
-  opgrid::devicelink::DeviceView &view = *form_;
+  opgrid::devicelink::DeviceView &view = window_->Logic();
   QCOMPARE(view.PortNumberText(), std::string("1"));
   QCOMPARE(view.PageCountText(), std::string("0"));
 
@@ -545,7 +350,7 @@ void Form1EventsTest::messageBoxIsModalWithOkOnly() {
     buttonCount = int(box->buttons().size());
     QTest::keyClick(box, Qt::Key_Return);
   });
-  form_->ShowMessage("Schnittstelle nicht verfügbar");
+  window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
   QCOMPARE(title, QStringLiteral("opgrid"));
   QCOMPARE(text, QStringLiteral("Schnittstelle nicht verfügbar"));
   QVERIFY(modal);
