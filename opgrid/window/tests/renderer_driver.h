@@ -11,24 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "devicelink/device_panel.h"
+#include "recording_panel.h"
 #include "window/layout_table.h"
 
 namespace window_test {
-
-// Stands in for the device link: records which operation each call was.
-class RecordingPanel final : public opgrid::devicelink::DevicePanel {
- public:
-  void OpenPort() override { calls.push_back("OpenPort"); }
-  void ClosePort() override { calls.push_back("ClosePort"); }
-  void PulseReset() override { calls.push_back("PulseReset"); }
-  void PressS2() override { calls.push_back("PressS2"); }
-  void SelectPage() override { calls.push_back("SelectPage"); }
-  void TransferProgram() override { calls.push_back("TransferProgram"); }
-  void WindowClosing() override { calls.push_back("WindowClosing"); }
-
-  std::vector<std::string> calls;
-};
 
 // A font as the renderer set it on a control.
 struct DrawnFont {

@@ -253,13 +253,7 @@ TEST_F(WindowBehaviour, TypedListingTextStaysUntilTheViewIsChosenAgain) {
 // --- The device panel and closing -------------------------------------------------
 
 TEST_F(WindowBehaviour, DevicePanelButtonsStartTheirOperation) {
-  struct Row {
-    const char *button;
-    const char *operation;
-  };
-  const Row rows[] = {{"Command188", "OpenPort"},   {"Command189", "ClosePort"},  {"Command89", "PulseReset"},
-                      {"Command90", "PressS2"},     {"Command197", "SelectPage"}, {"Command190", "TransferProgram"}};
-  for (const Row &row : rows) {
+  for (const window_test::DeviceButton &row : window_test::kDeviceButtons) {
     SCOPED_TRACE(row.button);
     Fresh();
     window_->Click("Grid11");

@@ -5,34 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "recording_panel.h"
 
 namespace opgrid::window {
 namespace {
 
 using Kind = Change::Kind;
-
-class RecordingPanel final : public devicelink::DevicePanel {
- public:
-  void OpenPort() override { Record("OpenPort"); }
-  void ClosePort() override { Record("ClosePort"); }
-  void PulseReset() override { Record("PulseReset"); }
-  void PressS2() override { Record("PressS2"); }
-  void SelectPage() override { Record("SelectPage"); }
-  void TransferProgram() override { Record("TransferProgram"); }
-  void WindowClosing() override { Record("WindowClosing"); }
-
-  std::vector<std::string> calls;
-  std::function<void()> whileWorking;
-
- private:
-  void Record(const char *operation) {
-    calls.push_back(operation);
-    if (whileWorking) whileWorking();
-  }
-};
 
 // Records what the logic asks of the renderer, in order.
 class RecordingSurface final : public Surface {
@@ -57,7 +38,7 @@ class WindowLogicTest : public ::testing::Test {
   editor::ProgramListing listing_;
   WindowLogic logic_{listing_};
   RecordingSurface surface_;
-  RecordingPanel panel_;
+  window_test::RecordingPanel panel_;
 };
 
 TEST_F(WindowLogicTest, AnEchoedAppendChangesBothListsTheTextAndTheSelectionInOrder) {
@@ -108,13 +89,7 @@ TEST_F(WindowLogicTest, UserSelectionsAndEditsReachTheModelWithoutChangingTheScr
 }
 
 TEST_F(WindowLogicTest, DeviceButtonsRunTheirOperationAndHoldTheThread) {
-  struct Row {
-    const char *button;
-    const char *operation;
-  };
-  const Row rows[] = {{"Command188", "OpenPort"},   {"Command189", "ClosePort"},  {"Command89", "PulseReset"},
-                      {"Command90", "PressS2"},     {"Command197", "SelectPage"}, {"Command190", "TransferProgram"}};
-  for (const Row &row : rows) {
+  for (const window_test::DeviceButton &row : window_test::kDeviceButtons) {
     SCOPED_TRACE(row.button);
     panel_.calls.clear();
     const Changes changes = Click(row.button);

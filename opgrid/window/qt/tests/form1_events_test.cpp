@@ -25,6 +25,7 @@
 #include "window/qt/controls.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
+#include "../../tests/recording_panel.h"
 
 using opgrid::window::Form1;
 using opgrid::window::LineList;
@@ -32,27 +33,7 @@ using opgrid::window::QtWindow;
 
 namespace {
 
-// Records which operation each call was, and runs `whileWorking` inside each
-// operation, where the real device link holds the window's thread.
-class RecordingPanel : public opgrid::devicelink::DevicePanel {
- public:
-  void OpenPort() override { Record("OpenPort"); }
-  void ClosePort() override { Record("ClosePort"); }
-  void PulseReset() override { Record("PulseReset"); }
-  void PressS2() override { Record("PressS2"); }
-  void SelectPage() override { Record("SelectPage"); }
-  void TransferProgram() override { Record("TransferProgram"); }
-  void WindowClosing() override { Record("WindowClosing"); }
-
-  std::vector<std::string> calls;
-  std::function<void()> whileWorking;
-
- private:
-  void Record(const char *operation) {
-    calls.push_back(operation);
-    if (whileWorking) whileWorking();
-  }
-};
+using window_test::RecordingPanel;
 
 // What the windowing system queues for `widget` when the user clicks it or
 // presses the space bar on it while the window's thread is busy.

@@ -34,24 +34,7 @@ fake_lineio::State &DoubleState() {
   return *state();
 }
 
-class WindowDeviceTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { win32::DeclareDpiAware(); }
-  void SetUp() override {
-    window_ = std::make_unique<win32::Win32Window>();
-    form_ = &window_->Window();
-    ASSERT_NE(form_->Handle(), nullptr);
-    form_->Show(SW_SHOWNORMAL);
-    Pump();
-  }
-  HWND Control(std::string_view name) const {
-    HWND control = form_->Control(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  std::unique_ptr<win32::Win32Window> window_;
-  win32::Form *form_ = nullptr;
-};
+using WindowDeviceTest = WindowTest;
 
 class WireTest : public WindowDeviceTest {
  protected:

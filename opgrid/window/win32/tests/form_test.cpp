@@ -26,34 +26,12 @@ using opgrid::window::PixelRect;
 namespace layout = opgrid::window;
 namespace win32 = opgrid::window::win32;
 
-class FormTest : public ::testing::Test {
+class FormTest : public WindowTest {
  protected:
-  static void SetUpTestSuite() { win32::DeclareDpiAware(); }
-
-  void SetUp() override {
-    window_ = std::make_unique<win32::Win32Window>();
-    form_ = &window_->Window();
-    ASSERT_NE(form_->Handle(), nullptr);
-    form_->Show(SW_SHOWNORMAL);
-    Pump();
-  }
-  void TearDown() override {
-    form_ = nullptr;
-    window_.reset();
-  }
-
-  HWND Control(std::string_view name) const {
-    HWND control = form_->Control(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
   // A rectangle of the layout table as the window's pixels.
   PixelRect Scaled(const opgrid::window::TwipsRect &rect, ControlKind kind) const {
     return layout::ScaleRect(rect, kind, form_->Dpi());
   }
-
-  std::unique_ptr<win32::Win32Window> window_;
-  win32::Form *form_ = nullptr;
 };
 
 // The DPI that the system is set to for this run (scripts/windows-app-tests.sh
