@@ -72,6 +72,9 @@ class WineBackend final : public Backend {
     }
   }
 
+  // The run maps COM3 to COM255 to a path that does not exist.
+  bool HasPort(int) const override { return false; }
+
   void PeerSend(int port, const std::string &bytes) override {
     DWORD written = 0;
     WriteFile(peers_[port - 1], bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
