@@ -27,6 +27,12 @@ class Backend {
   virtual double SlackMs() const = 0;
   // Whether bytes sent by the peer reach the library's side at once.
   virtual bool Immediate() const = 0;
+  // Whether the system here applies a mode text that the library's own
+  // parser and Windows reject (the suite then expects a working open).
+  virtual bool SystemTakes(const std::string &mode) const {
+    (void)mode;
+    return false;
+  }
 };
 
 // The backend of this test program.

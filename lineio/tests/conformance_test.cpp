@@ -259,6 +259,14 @@ TEST_F(Conformance, RejectedSettingsOpenNothingAndLeaveThePortFree) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
+    if (Peer().SystemTakes(row.mode)) {
+      // Taken here: then the open must really hold the port.
+      EXPECT_EQ(OPENCOM(row.mode), 1);
+      EXPECT_NE(SENDBYTE('x'), 0);
+      EXPECT_EQ(Peer().PeerReceive(1, 1), "x");
+      CLOSECOM();
+      continue;
+    }
     EXPECT_EQ(OPENCOM(row.mode), 0);
     // The slot is empty, not holding the port with its old settings.
     EXPECT_EQ(SENDBYTE('x'), 0);

@@ -75,6 +75,12 @@ class WineBackend final : public Backend {
   // The run maps COM3 to COM255 to a path that does not exist.
   bool HasPort(int) const override { return false; }
 
+  // Wine's parser reads a baud rate past 32 bits as 4294967295, and a
+  // pseudo-terminal takes any rate.
+  bool SystemTakes(const std::string &mode) const override {
+    return mode.find("4294967296") != std::string::npos;
+  }
+
   void PeerSend(int port, const std::string &bytes) override {
     DWORD written = 0;
     WriteFile(peers_[port - 1], bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
