@@ -1,5 +1,6 @@
 # Checks that the library's dynamic symbol table defines exactly the 43
-# functions of the export list. -DLIBRARY= -DNM=
+# functions of the export list, and that the doc blocks of lineio.h name each
+# function of slot 1 and of the clock with its ordinal. -DLIBRARY= -DNM=
 include(${CMAKE_CURRENT_LIST_DIR}/../exports.cmake)
 lineio_read_exports()
 set(declared ${LINEIO_EXPORTS})
@@ -19,4 +20,13 @@ list(SORT exported)
 if(NOT "${exported}" STREQUAL "${declared}")
   message(FATAL_ERROR "exports differ from the list:\n exported: ${exported}\n listed:   ${declared}")
 endif()
-message(STATUS "43 exports, as listed")
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../include/lineio.h header)
+foreach(name IN LISTS LINEIO_EXPORTS)
+  if(NOT LINEIO_EXPORT_${name}_SLOT EQUAL 2)
+    string(REGEX MATCH "/\\* ${name}\\([a-z]*\\), ([0-9]+)\\." documented "${header}")
+    if(NOT CMAKE_MATCH_1 STREQUAL LINEIO_EXPORT_${name}_ORDINAL)
+      message(FATAL_ERROR "lineio.h documents ${name} as '${documented}', the list gives ordinal ${LINEIO_EXPORT_${name}_ORDINAL}")
+    endif()
+  endif()
+endforeach()
+message(STATUS "43 exports, as listed and documented")

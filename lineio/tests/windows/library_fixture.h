@@ -65,7 +65,7 @@ inline double NowMs() {
 }
 
 // The ports that scripts/windows-tests.sh maps before the tests run: COM1 and
-// COM2 are the two ends of one linked pseudo-terminal pair, COM3 to COM9
+// COM2 are the two ends of one linked pseudo-terminal pair, COM3 to COM255
 // point to a path that does not exist.
 inline constexpr const char *kModeA = "COM1:19200,N,8,1";
 inline constexpr const char *kModeB = "COM2:19200,N,8,1";
