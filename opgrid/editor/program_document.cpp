@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <system_error>
 
 #include "editor/instruction_catalogue.h"
 #include "editor/intel_hex.h"
@@ -23,6 +24,14 @@ constexpr std::array<DocumentCommandEntry, 4> kCommands{{
 std::string DisplayName(const std::filesystem::path &file) {
   const std::u8string name = file.filename().u8string();
   return std::string(name.begin(), name.end());
+}
+
+// The file's full path, so that a later save reaches the same file even when
+// the current folder has changed meanwhile (a Windows file dialog changes it).
+std::filesystem::path FullPath(const std::filesystem::path &file) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(file, error);
+  return error ? file : full;
 }
 
 std::string Quoted(const std::filesystem::path &file) { return "„" + DisplayName(file) + "“"; }
@@ -188,7 +197,7 @@ bool ProgramDocument::Open(const std::filesystem::path &file) {
     }
   }
   RebuildProgram(listing_, image.bytes);
-  file_ = file;
+  file_ = FullPath(file);
   savedBytes_ = image.bytes;
   RefreshCaption();
   return true;
@@ -200,7 +209,7 @@ bool ProgramDocument::SaveAs(const std::filesystem::path &file) {
     host_.ShowMessage("Die Datei " + Quoted(file) + " kann nicht gespeichert werden: " + reason + ".");
     return false;
   }
-  file_ = file;
+  file_ = FullPath(file);
   savedBytes_ = std::move(bytes);
   RefreshCaption();
   return true;

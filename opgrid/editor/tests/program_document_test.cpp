@@ -535,6 +535,21 @@ TEST_F(ProgramDocumentTest, SaveAsksForANameOnlyWhenNoneIsKnown) {
   EXPECT_EQ(ReadFile(copy), ReadFile(file));
 }
 
+TEST_F(ProgramDocumentTest, AFileNamedRelativeToTheCurrentFolderIsSavedThereLater) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  WriteFile(folder / "rel.hex", WriteIntelHex(Bytes{0x11}));
+  std::filesystem::current_path(folder.Path());
+  const bool opened = document.Open("rel.hex");
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(document.WindowCaption(), "rel.hex – YKV-PROGRAMMIERHILFE 2");
+
+  Click(listing, 0x12);
+  EXPECT_TRUE(document.SaveCommand());
+  EXPECT_EQ(ReadFile(folder / "rel.hex"), WriteIntelHex(Bytes{0x11, 0x12}));
+  EXPECT_FALSE(std::filesystem::exists(before / "rel.hex"));
+}
+
 // The system's calls, with the write failing after half of the text.
 class FailingWrites final : public FileSystem {
  public:
