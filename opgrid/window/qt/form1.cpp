@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextCursor>
 #include <algorithm>
 #include <utility>
@@ -22,6 +25,9 @@
 #include "window/layout_table.h"
 #include "window/qt/controls.h"
 #include "window/qt/toolkit.h"
+#ifdef OPGRID_HAVE_APP_ICON
+#include "app_icon.h"
+#endif
 
 namespace opgrid::window {
 namespace {
@@ -151,6 +157,9 @@ class InputSwallower final : public QObject {
 Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logic) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromUtf8(kWindowCaption));
+#ifdef OPGRID_HAVE_APP_ICON
+  setWindowIcon(opgrid::AppIcon());
+#endif
   setFont(StandardFont());
   // Nothing moves or scales: the client area keeps its size.
   setFixedSize(ScaleTwips(kClientWidthTwips, kLayoutDpi), ScaleTwips(kClientHeightTwips, kLayoutDpi));
@@ -158,6 +167,8 @@ Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logi
   BuildControls();
   SpaceColumnDigits();
   SetTabOrder();
+  SetUpKeyboard();
+  NameForScreenReaders();
   CentreOnScreen();
   logic_.SetSurface(this);
 }
@@ -191,6 +202,10 @@ void Form1::BuildGrid() {
     button->setAutoDefault(false);
     Place(button, spec.rect, ControlKind::PushButton);
     button->setVisible(spec.visible);
+    // The grid is one stop of the Tab key; the arrow keys move inside it.
+    button->setFocusPolicy(Qt::ClickFocus);
+    button->installEventFilter(this);
+    if (spec.name == kGridEntry) SetGridEntry(button);
     const Action action{Command::AppendInstruction, spec.entry};
     connect(button, &QPushButton::clicked, this, [this, action] { Perform(action); });
   }
@@ -234,6 +249,96 @@ void Form1::SetTabOrder() {
     if (previous != nullptr) setTabOrder(previous, control);
     previous = control;
   }
+}
+
+void Form1::SetGridEntry(QWidget *button) {
+  if (button == gridEntry_) return;
+  if (gridEntry_ != nullptr) gridEntry_->setFocusPolicy(Qt::ClickFocus);
+  gridEntry_ = button;
+  gridEntry_->setFocusPolicy(Qt::StrongFocus);
+}
+
+void Form1::SetUpKeyboard() {
+  // The option buttons of a frame are one stop of the Tab key, the marked
+  // one; the arrow keys move between them, as the system's own do.
+  const std::vector<QRadioButton *> options = [this] {
+    std::vector<QRadioButton *> found;
+    for (const ControlSpec &spec : FormControls()) {
+      if (spec.kind == ControlKind::OptionButton) found.push_back(Control<QRadioButton>(spec.name));
+    }
+    return found;
+  }();
+  for (QRadioButton *option : options) {
+    option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    connect(option, &QRadioButton::toggled, this,
+            [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+  }
+
+  std::string keys;
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.onEnter != Command::None) {
+      const Action action{access.onEnter};
+      connect(Control<QLineEdit>(access.control), &QLineEdit::returnPressed, this, [this, action] { Perform(action); });
+    }
+    if (access.accessKey == 0 || keys.find(access.accessKey) != std::string::npos) continue;
+    keys += access.accessKey;
+    // A shortcut of the window, shown nowhere: the captions keep their looks.
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(access.accessKey)), this);
+    const char key = access.accessKey;
+    connect(shortcut, &QShortcut::activated, this, [this, key] { UseAccessKey(key); });
+  }
+}
+
+void Form1::UseAccessKey(char accessKey) {
+  if (logic_.Busy()) return;
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.accessKey != accessKey) continue;
+    QWidget *control = Control<QWidget>(access.control);
+    if (!control->isVisible()) continue;
+    control->setFocus(Qt::ShortcutFocusReason);
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) button->click();
+    return;
+  }
+}
+
+void Form1::NameForScreenReaders() {
+  for (const ControlAccess &access : AccessTable()) {
+    QWidget *control = Control<QWidget>(access.control);
+    if (!access.accessibleName.empty()) control->setAccessibleName(FromUtf8(access.accessibleName));
+    control->setAccessibleDescription(QString::fromStdString(AccessKeyText(access.accessKey)));
+  }
+  for (const GridButtonSpec &spec : GridButtons()) {
+    auto *button = Control<QPushButton>(spec.name);
+    button->setAccessibleName(FromUtf8(spec.accessibleName));
+    button->setToolTip(FromUtf8(spec.toolTip));
+  }
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event) {
+  // Only the grid's buttons are watched.
+  auto *button = static_cast<QWidget *>(watched);
+  if (event->type() == QEvent::FocusIn) {
+    SetGridEntry(button);
+  } else if (event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    std::optional<GridMove> move;
+    switch (key->key()) {
+      case Qt::Key_Left: move = GridMove::Left; break;
+      case Qt::Key_Right: move = GridMove::Right; break;
+      case Qt::Key_Up: move = GridMove::Up; break;
+      case Qt::Key_Down: move = GridMove::Down; break;
+      case Qt::Key_Home: move = GridMove::RowStart; break;
+      case Qt::Key_End: move = GridMove::RowEnd; break;
+      default: break;
+    }
+    if (move && key->modifiers() == Qt::NoModifier) {
+      const std::string from = button->objectName().toStdString();
+      const std::string_view next = GridNeighbour(from, *move);
+      Control<QWidget>(next)->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Form1::CentreOnScreen() {
