@@ -66,6 +66,8 @@ for binary in "$exe" "$tests/opgrid_win32_tests.exe" "$tests/lineio_double/linei
   for dll in $dlls; do
     case "${dll,,}" in
       kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      # The tooltips, and the objects that screen readers get.
+      comctl32.dll | oleacc.dll | oleaut32.dll | ole32.dll) ;;
       *) echo "not a system DLL: $dll"; imports_ok=0 ;;
     esac
   done

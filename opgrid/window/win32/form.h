@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "window/layout_table.h"
+#include "window/win32/accessible_names.h"
 #include "window/window_logic.h"
 
 namespace opgrid::window::win32 {
@@ -52,6 +54,8 @@ class Form final : private Surface {
   // nullptr.
   HWND Control(std::string_view name) const;
   int Dpi() const { return dpi_; }
+  // The tooltips of the grid's buttons, one tool per button (its window).
+  HWND ToolTips() const { return toolTips_; }
 
  private:
   struct Child {
@@ -81,6 +85,14 @@ class Form final : private Surface {
   void Perform(const Action &action);
   void ApplyOne(const Change &change);
   std::wstring TextOf(std::string_view name) const;
+  // Keyboard: the grid as one Tab stop with the arrow keys inside, Enter in a
+  // text box, the access keys.
+  bool HandleKey(const MSG &message);
+  void SetGridEntry(HWND button);
+  // Alt with `accessKey`: false when no shown control has that key.
+  bool UseAccessKey(char accessKey);
+  void NameForScreenReaders();
+  const Child *ChildOf(HWND window) const;
 
   WindowLogic &logic_;
   Destroyed destroyed_;
@@ -94,6 +106,10 @@ class Form final : private Surface {
   // Set while the window applies changes, so that the controls' own
   // notifications are not handed back as the user's actions.
   bool applying_ = false;
+  HWND gridEntry_ = nullptr;  // the grid button that the Tab key stops at
+  HWND toolTips_ = nullptr;
+  HWND lastFocus_ = nullptr;  // while the window is inactive
+  std::deque<AccessibleTexts> accessibleTexts_;  // one per named control
 };
 
 }  // namespace opgrid::window::win32
