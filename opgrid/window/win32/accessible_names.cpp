@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
+
 namespace opgrid::window::win32 {
 namespace {
 
@@ -18,8 +20,19 @@ HRESULT Give(const std::wstring &text, BSTR *result) {
 // texts that the control itself gives.
 class NamedAccessible final : public IAccessible {
  public:
-  // Takes over the reference to `standard`.
-  NamedAccessible(IAccessible *standard, const AccessibleTexts &texts) : standard_(standard), texts_(texts) {}
+  // Takes over the reference to `standard`, the system's object for the
+  // control `control`.
+  NamedAccessible(HWND control, IAccessible *standard, const AccessibleTexts &texts)
+      : control_(control), standard_(standard), texts_(texts) {
+    if (texts_.listBox) {
+      VARIANT self{};
+      self.vt = VT_I4;
+      self.lVal = CHILDID_SELF;
+      VARIANT role{};
+      ownList_ = FAILED(standard_->get_accRole(self, &role)) || role.vt != VT_I4 || role.lVal != ROLE_SYSTEM_LIST;
+      VariantClear(&role);
+    }
+  }
   NamedAccessible(const NamedAccessible &) = delete;
   NamedAccessible &operator=(const NamedAccessible &) = delete;
 
@@ -58,6 +71,7 @@ class NamedAccessible final : public IAccessible {
   // IAccessible: the three texts
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR *name) override {
     if (IsSelf(child) && !texts_.name.empty()) return Give(texts_.name, name);
+    if (const int line = Line(child); line >= 0) return Give(LineText(line), name);
     return standard_->get_accName(child, name);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR *description) override {
@@ -71,18 +85,42 @@ class NamedAccessible final : public IAccessible {
 
   // IAccessible: everything else as the system has it
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch **parent) override { return standard_->get_accParent(parent); }
-  HRESULT STDMETHODCALLTYPE get_accChildCount(long *count) override { return standard_->get_accChildCount(count); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(long *count) override {
+    if (!ownList_) return standard_->get_accChildCount(count);
+    if (count == nullptr) return E_POINTER;
+    *count = static_cast<long>(std::max<LRESULT>(SendMessageW(control_, LB_GETCOUNT, 0, 0), 0));
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch **object) override {
-    return standard_->get_accChild(child, object);
+    if (Line(child) < 0 || object == nullptr) return standard_->get_accChild(child, object);
+    *object = nullptr;  // a line is a simple element of the list
+    return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR *value) override {
     return standard_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT *role) override {
+    if (ownList_ && role != nullptr && (IsSelf(child) || Line(child) >= 0)) {
+      role->vt = VT_I4;
+      role->lVal = IsSelf(child) ? ROLE_SYSTEM_LIST : ROLE_SYSTEM_LISTITEM;
+      return S_OK;
+    }
     return standard_->get_accRole(child, role);
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT *state) override {
-    return standard_->get_accState(child, state);
+    const int line = Line(child);
+    if (line < 0 || state == nullptr) return standard_->get_accState(child, state);
+    long flags = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+    if (SendMessageW(control_, LB_GETSEL, static_cast<WPARAM>(line), 0) > 0) flags |= STATE_SYSTEM_SELECTED;
+    if (GetFocus() == control_ && SendMessageW(control_, LB_GETCARETINDEX, 0, 0) == line) flags |= STATE_SYSTEM_FOCUSED;
+    RECT item{};
+    RECT client{};
+    GetClientRect(control_, &client);
+    SendMessageW(control_, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item));
+    if (item.bottom <= client.top || item.top >= client.bottom) flags |= STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE;
+    state->vt = VT_I4;
+    state->lVal = flags;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR *help) override {
     return standard_->get_accHelp(child, help);
@@ -90,7 +128,14 @@ class NamedAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR *file, VARIANT child, long *topic) override {
     return standard_->get_accHelpTopic(file, child, topic);
   }
-  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT *child) override { return standard_->get_accFocus(child); }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT *child) override {
+    if (!ownList_ || child == nullptr || GetFocus() != control_) return standard_->get_accFocus(child);
+    const LRESULT caret = SendMessageW(control_, LB_GETCARETINDEX, 0, 0);
+    child->vt = VT_I4;
+    child->lVal = caret >= 0 && caret < SendMessageW(control_, LB_GETCOUNT, 0, 0) ? static_cast<long>(caret + 1)
+                                                                                   : CHILDID_SELF;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT *children) override {
     return standard_->get_accSelection(children);
   }
@@ -99,7 +144,17 @@ class NamedAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override { return standard_->accSelect(flags, child); }
   HRESULT STDMETHODCALLTYPE accLocation(long *left, long *top, long *width, long *height, VARIANT child) override {
-    return standard_->accLocation(left, top, width, height, child);
+    const int line = Line(child);
+    if (line < 0) return standard_->accLocation(left, top, width, height, child);
+    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_POINTER;
+    RECT item{};
+    SendMessageW(control_, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item));
+    MapWindowPoints(control_, nullptr, reinterpret_cast<POINT *>(&item), 2);
+    *left = item.left;
+    *top = item.top;
+    *width = item.right - item.left;
+    *height = item.bottom - item.top;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT *end) override {
     return standard_->accNavigate(direction, start, end);
@@ -116,9 +171,27 @@ class NamedAccessible final : public IAccessible {
  private:
   ~NamedAccessible() { standard_->Release(); }
 
+  // The line (from 0) that `child` (from 1) stands for when this object
+  // announces the list itself, else -1.
+  int Line(const VARIANT &child) const {
+    if (!ownList_ || child.vt != VT_I4 || child.lVal <= 0) return -1;
+    const LRESULT count = SendMessageW(control_, LB_GETCOUNT, 0, 0);
+    return child.lVal <= count ? static_cast<int>(child.lVal - 1) : -1;
+  }
+  std::wstring LineText(int line) const {
+    const LRESULT length = SendMessageW(control_, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(control_, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+  }
+
   LONG references_ = 1;
+  HWND control_;
   IAccessible *standard_;
   AccessibleTexts texts_;
+  bool ownList_ = false;
 };
 
 constexpr UINT_PTR kSubclassId = 0x0A11;
@@ -129,7 +202,7 @@ LRESULT CALLBACK AnswerScreenReaders(HWND control, UINT message, WPARAM wParam, 
     IAccessible *standard = nullptr;
     if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible,
                                             reinterpret_cast<void **>(&standard)))) {
-      auto *named = new NamedAccessible(standard, *reinterpret_cast<const AccessibleTexts *>(texts));
+      auto *named = new NamedAccessible(control, standard, *reinterpret_cast<const AccessibleTexts *>(texts));
       const LRESULT result = LresultFromObject(IID_IAccessible, wParam, named);
       named->Release();
       return result;

@@ -15,6 +15,9 @@ struct AccessibleTexts {
   std::wstring name;         // empty: the control's own
   std::wstring description;  // empty: the control's own
   std::wstring shortcut;     // "Alt+O"; empty: the control's own
+  // A list box: announced as a list of its lines also where the system's
+  // object does not know list boxes (Wine's does not).
+  bool listBox = false;
 };
 
 // From now until `control` is destroyed, screen readers get `texts` for it.

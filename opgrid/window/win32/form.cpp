@@ -239,8 +239,10 @@ bool Form::UseAccessKey(char accessKey) {
 
 void Form::NameForScreenReaders() {
   for (const ControlAccess &access : AccessTable()) {
+    const ControlSpec *spec = FindControl(access.control);
     accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), WideFromUtf8(AccessKeyText(access.accessKey)),
-                                WideFromUtf8(AccessKeyText(access.accessKey))});
+                                WideFromUtf8(AccessKeyText(access.accessKey)),
+                                spec != nullptr && spec->kind == ControlKind::ListBox});
     GiveAccessibleTexts(Control(access.control), accessibleTexts_.back());
   }
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
