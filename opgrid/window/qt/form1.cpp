@@ -269,6 +269,7 @@ void Form1::SetUpKeyboard() {
     return found;
   }();
   for (QRadioButton *option : options) {
+    option->installEventFilter(this);
     option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     connect(option, &QRadioButton::toggled, this,
             [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
@@ -315,7 +316,29 @@ void Form1::NameForScreenReaders() {
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event) {
-  // Only the grid's buttons are watched.
+  // The option buttons and the grid's buttons are watched.
+  if (auto *option = qobject_cast<QRadioButton *>(watched)) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    int step = 0;
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+    if (step == 0 || key->modifiers() != Qt::NoModifier) return QWidget::eventFilter(watched, event);
+    // As the system's option buttons do: the next or previous of the frame in
+    // the table's order, round at the ends, is marked and takes the focus.
+    std::vector<QRadioButton *> group;
+    for (const ControlSpec &spec : FormControls()) {
+      if (spec.kind == ControlKind::OptionButton && Control<QWidget>(spec.parent) == option->parentWidget()) {
+        group.push_back(Control<QRadioButton>(spec.name));
+      }
+    }
+    const auto at = std::find(group.begin(), group.end(), option) - group.begin();
+    const auto size = static_cast<std::ptrdiff_t>(group.size());
+    QRadioButton *next = group[static_cast<std::size_t>((at + step + size) % size)];
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
+    return true;
+  }
   auto *button = static_cast<QWidget *>(watched);
   if (event->type() == QEvent::FocusIn) {
     SetGridEntry(button);

@@ -319,6 +319,19 @@ TEST_F(WindowBehaviour, ArrowKeysMoveInsideTheGridWhichIsOneTabStop) {
   EXPECT_EQ(window_->Focused(), "Command195");
   window_->Press(Key::ShiftTab);
   EXPECT_EQ(window_->Focused(), "Grid12");
+
+  // The views are one stop too: the arrow keys choose among them, and the
+  // Tab key comes back to the one chosen.
+  while (window_->Focused() != "Option1" && window_->Focused() != "Text2") window_->Press(Key::Tab);
+  ASSERT_EQ(window_->Focused(), "Option1");
+  window_->Press(Key::Down);
+  EXPECT_EQ(window_->Focused(), "Option2");
+  EXPECT_TRUE(window_->Marked("Option2"));
+  EXPECT_TRUE(window_->Visible("List2"));
+  window_->Press(Key::Tab);
+  EXPECT_EQ(window_->Focused(), "Text4");
+  window_->Press(Key::ShiftTab);
+  EXPECT_EQ(window_->Focused(), "Option2");
 }
 
 TEST_F(WindowBehaviour, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {

@@ -2,10 +2,14 @@
 // message loop; the program ends when the window has been destroyed.
 #include <windows.h>
 
+#include <objbase.h>
+
 #include "window/win32/win32_window.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   opgrid::window::win32::DeclareDpiAware();
+  // Screen readers reach the controls' objects through COM.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   opgrid::window::win32::Win32Window window([] { PostQuitMessage(0); });
   opgrid::window::win32::Form &form = window.Window();
   if (form.Handle() == nullptr) return 1;
@@ -16,5 +20,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  if (com) CoUninitialize();
   return 0;
 }
