@@ -166,9 +166,12 @@ Form1::~Form1() { logic_.SetSurface(nullptr); }
 
 template <typename Widget>
 Widget *Form1::Control(std::string_view name) const {
-  auto *widget = findChild<Widget *>(FromUtf8(name));
-  if (widget == nullptr) qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
-  return widget;
+  for (const auto &[known, control] : controls_) {
+    if (known != name) continue;
+    if (auto *widget = qobject_cast<Widget *>(control)) return widget;
+    break;
+  }
+  qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
 }
 
 void Form1::BuildControls() {
@@ -176,6 +179,7 @@ void Form1::BuildControls() {
     QWidget *parent = spec.parent.empty() ? this : Control<QWidget>(spec.parent);
     QWidget *control = CreateControl(spec, parent);
     control->setObjectName(FromUtf8(spec.name));
+    controls_.emplace_back(spec.name, control);
     Place(control, spec.rect, spec.kind);
     if (spec.font) control->setFont(ToQFont(*spec.font));
     control->setVisible(spec.visibleAtStart);
@@ -188,6 +192,7 @@ void Form1::BuildGrid() {
   for (const GridButtonSpec &spec : GridButtons()) {
     auto *button = new QPushButton(FromUtf8(spec.entry->caption), this);
     button->setObjectName(QString::fromStdString(spec.name));
+    controls_.emplace_back(spec.name, button);
     button->setAutoDefault(false);
     Place(button, spec.rect, ControlKind::PushButton);
     button->setVisible(spec.visible);
