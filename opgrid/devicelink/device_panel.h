@@ -18,8 +18,9 @@
 //   until they have returned, so nothing is called on the port meanwhile),
 //   progress (it does not wait), and at the end OperationEnded().
 // - Page selection and transfer report progress: ShowProgress() once before
-//   the first key and after every key press, HideProgress() when the keying
-//   ends. The dialog's "Abbrechen" calls Cancel(): the operation stops after
+//   the first key and again after each key press that changes what it shows,
+//   HideProgress() when the keying ends. RESET, S2, open and close report
+//   none (a busy cursor is enough for them). The dialog's "Abbrechen" calls Cancel(): the operation stops after
 //   the release of the key being pressed, never with a key held.
 // - WindowClosing() stops a running operation as Cancel() does (without its
 //   message), closes the port, and calls DeviceClosed(): from then on the
