@@ -77,6 +77,13 @@ class LineioBinding {
 
   static constexpr std::size_t kRoutineCount = 24;
 
+  // Whether the library is loaded; whether the latest attempt to load it
+  // failed (and none has succeeded). A failed load is tried again at the
+  // next call, and a routine not found at the next call of that routine, so
+  // a library put in place meanwhile is found.
+  bool Loaded() const { return library_ != nullptr; }
+  bool LoadFailed() const { return library_ == nullptr && loadFailed_; }
+
  private:
   // The address of routine `index` (its ordinal minus 1), looked up on first use.
   RoutineAddress Address(std::size_t index);
@@ -84,6 +91,7 @@ class LineioBinding {
   std::string libraryName_;
   LibraryLoader loader_;
   LibraryHandle library_ = nullptr;
+  bool loadFailed_ = false;
   std::array<RoutineAddress, kRoutineCount> addresses_{};
 };
 
