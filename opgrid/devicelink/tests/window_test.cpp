@@ -134,13 +134,13 @@ TEST_P(MissingTest, TheMessageNamesWhatIsMissingAndTheProgramEndsWithAFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Binding, MissingTest,
-    ::testing::Values(FailureCase{"LibraryAtOpen", "", {"compose:17", "click:Command188"}, {"\"liblineio.so\""}},
-                      FailureCase{"LibraryAtClosing", "", {"close"}, {"\"liblineio.so\""}},
+    ::testing::Values(FailureCase{"LibraryAtOpen", "", {"compose:17", "click:Command188"}, {"\"liblineio.so.1\""}},
+                      FailureCase{"LibraryAtClosing", "", {"close"}, {"\"liblineio.so.1\""}},
                       // S2 works; RESET needs TXD, which the library lacks.
                       FailureCase{"RoutineAtReset",
                                   FAKE_WITHOUT_TXD_DIR,
                                   {"click:Command90", "click:Command89"},
-                                  {"\"TXD\"", "\"liblineio.so\""}}),
+                                  {"\"TXD\"", "\"liblineio.so.1\""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
