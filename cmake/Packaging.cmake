@@ -15,7 +15,6 @@ set(CPACK_PACKAGE_NAME opgrid)
 set(CPACK_PACKAGE_VENDOR "the opgrid developers")
 set(CPACK_PACKAGE_CONTACT "${OPGRID_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${OPGRID_HOMEPAGE}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Programming aid for a 4-bit controller board")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
@@ -66,33 +65,35 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION electronics)
 set(CPACK_COMPONENT_PROGRAM_DEPENDS library)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "fonts-liberation2")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "programming aid for a 4-bit controller board
- opgrid composes programs for a small 4-bit controller board (HT46F47 with
- YKV firmware) that is otherwise programmed by hand with its two keys. Every
- click on the instruction grid appends one instruction; the program is shown
- as a listing, as its bytes or as plain text.
- .
- Over a serial port wired to the board's keys, opgrid keys the program in,
- selects a page, resets the board and shows its four outputs.")
+opgrid composes programs for a small 4-bit controller board (HT46F47 with
+YKV firmware) that is otherwise programmed by hand with its two keys. Every
+click on the instruction grid appends one instruction; the program is shown
+as a listing, as its bytes or as plain text.
+
+Over a serial port wired to the board's keys, opgrid keys the program in,
+selects a page, resets the board and shows its four outputs.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME liblineio1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# The dynamic linker cache is refreshed through dpkg's ldconfig trigger.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "serial port library for the modem lines and a millisecond clock
- lineio puts a serial port behind 43 flat C functions for two port slots:
- open, configure and close a port, move bytes and texts, switch DTR, RTS and
- break, read CTS, DSR, RI and DCD; and a millisecond clock with a busy-waiting
- delay. On Linux it names ports COM1 to COM9.")
+lineio puts a serial port behind 43 flat C functions for two port slots:
+open, configure and close a port, move bytes and texts, switch DTR, RTS and
+break, read CTS, DSR, RI and DCD; and a millisecond clock with a busy-waiting
+delay. On Linux it names ports COM1 to COM9.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblineio-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "serial port library for the modem lines - development files
- lineio puts a serial port behind 43 flat C functions for two port slots and
- a millisecond clock with a busy-waiting delay.
- .
- This package holds the header lineio.h, the link liblineio.so, the
- pkg-config file and the CMake package (find_package(lineio)).")
+lineio puts a serial port behind 43 flat C functions for two port slots and
+a millisecond clock with a busy-waiting delay.
+
+This package holds the header lineio.h, the link liblineio.so, the
+pkg-config file and the CMake package (find_package(lineio)).")
 
 # Every Debian package carries its copyright file and its changelog in
 # /usr/share/doc/<package>/; only the .debs get them.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install-deps.sh [linux] [windows]
+# install-deps.sh [linux] [windows] [package] [icons]
 # Installs the Debian/Ubuntu packages that the build and the tests need, and
 # only those that are missing; does nothing (and asks apt nothing) when all are
 # there. Uses sudo when not run as root.
@@ -11,16 +11,24 @@ linux_packages=(
   qt6-base-dev fonts-liberation2
   xvfb xauth
 )
+# The Debian packages and the checks of the installed files: dpkg-dev
+# (dpkg-shlibdeps, dpkg-buildflags), file and fakeroot for CPack, lintian,
+# desktop-file-validate, appstreamcli.
+package_packages=(dpkg-dev file fakeroot lintian desktop-file-utils appstream)
+# The icons, made by hand with scripts/make-icons.sh (not by the build).
+icon_packages=(librsvg2-bin icoutils)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
 # for the linked pseudo-terminal pair that stands in for two COM ports there,
 # zip for the hand-out archive.
-windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip)
+windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip icoutils)
 
 want=()
 for group in "${@:-linux}"; do
   case "$group" in
     linux) want+=("${linux_packages[@]}") ;;
     windows) want+=("${windows_packages[@]}") ;;
+    package) want+=("${package_packages[@]}") ;;
+    icons) want+=("${icon_packages[@]}") ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
