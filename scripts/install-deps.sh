@@ -10,11 +10,13 @@ linux_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation2
   xvfb xauth
+  dpkg-dev file desktop-file-utils appstream
 )
-# The Debian packages and the checks of the installed files: dpkg-dev
-# (dpkg-shlibdeps, dpkg-buildflags), file and fakeroot for CPack, lintian,
-# desktop-file-validate, appstreamcli.
-package_packages=(dpkg-dev file fakeroot lintian desktop-file-utils appstream)
+# linux above also has what the packaging tests need: dpkg-dev
+# (dpkg-shlibdeps) and file for CPack's .debs, desktop-file-validate and
+# appstreamcli for the installed desktop files. package adds lintian and
+# fakeroot for scripts/package-linux.sh.
+package_packages=(lintian fakeroot)
 # The icons, made by hand with scripts/make-icons.sh (not by the build).
 icon_packages=(librsvg2-bin icoutils)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat

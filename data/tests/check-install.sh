@@ -4,7 +4,7 @@
 # Installs the build into a scratch prefix (cmake --install --prefix) and
 # checks what a user or a packager finds there: the install layout, the
 # installed program's run path, the desktop entry and the AppStream metainfo
-# (validated, when desktop-file-validate and appstreamcli are there), and a
+# (validated by desktop-file-validate and appstreamcli), and a
 # small program built against the installed lineio through its CMake package
 # and through pkg-config. Exits non-zero on any failure.
 set -euo pipefail
@@ -39,28 +39,19 @@ gzip -dc "$prefix/share/man/man1/opgrid.1.gz" | grep -q '^\.SH SYNOPSIS' || fail
 bin_to_lib=$(realpath -m --relative-to="$prefix/bin" "$prefix/$libdir")
 cmake -DPROGRAM="$prefix/bin/opgrid" -DREADELF="$readelf" -DINSTALLED_RUNPATH="\$ORIGIN/$bin_to_lib" -P "$check_dynamic"
 
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/org.opgrid.opgrid.desktop"
-  grep -qx 'Categories=Development;Electronics;' "$prefix/share/applications/org.opgrid.opgrid.desktop" ||
-    fail "the desktop entry's categories are not Development;Electronics;"
-else
-  echo "check-install.sh: desktop-file-validate is not installed; the desktop entry is not validated"
-fi
-if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.opgrid.opgrid.metainfo.xml"
-else
-  echo "check-install.sh: appstreamcli is not installed; the metainfo is not validated"
-fi
+desktop-file-validate "$prefix/share/applications/org.opgrid.opgrid.desktop" || fail "the desktop entry is not valid"
+grep -qx 'Categories=Development;Electronics;' "$prefix/share/applications/org.opgrid.opgrid.desktop" ||
+  fail "the desktop entry's categories are not Development;Electronics;"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.opgrid.opgrid.metainfo.xml" ||
+  fail "the AppStream metainfo is not valid"
 
 # A program built against the installed lineio: CMake's package, then pkg-config.
 cmake -S "$here/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/consumer.log" 2>&1 ||
   { cat "$scratch/consumer.log"; fail "find_package(lineio) failed"; }
 cmake --build "$scratch/consumer" >>"$scratch/consumer.log" 2>&1 || { cat "$scratch/consumer.log"; fail "the consumer did not build"; }
 LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/consumer/consumer" || fail "the consumer built with CMake failed"
-if command -v pkg-config >/dev/null; then
-  flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs lineio)
-  # shellcheck disable=SC2086
-  cc -o "$scratch/consumer-pc" "$here/consumer/consumer.c" $flags || fail "the consumer did not build with pkg-config ($flags)"
-  LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/consumer-pc" || fail "the consumer built with pkg-config failed"
-fi
+flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs lineio)
+# shellcheck disable=SC2086
+cc -o "$scratch/consumer-pc" "$here/consumer/consumer.c" $flags || fail "the consumer did not build with pkg-config ($flags)"
+LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/consumer-pc" || fail "the consumer built with pkg-config failed"
 echo "check-install.sh: all right"
