@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# check-install.sh <build folder> <scratch folder> <readelf> <check_dynamic_section.cmake>
+# check-install.sh <build folder> <scratch folder> <readelf> <check_dynamic_section.cmake> [compiler flags]
 # Installs the build into a scratch prefix (cmake --install --prefix) and
 # checks what a user or a packager finds there: the install layout, the
 # installed program's run path, the desktop entry and the AppStream metainfo
 # (validated by desktop-file-validate and appstreamcli), and a
 # small program built against the installed lineio through its CMake package
-# and through pkg-config. Exits non-zero on any failure.
+# and through pkg-config, with the compiler flags given (the sanitizer build's
+# library needs its runtime in the program too). Exits non-zero on any failure.
 set -euo pipefail
-build=$1 scratch=$2 readelf=$3 check_dynamic=$4
+build=$1 scratch=$2 readelf=$3 check_dynamic=$4 cflags=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "check-install.sh: $*" >&2; exit 1; }
 
@@ -46,12 +47,13 @@ appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.opgrid.opg
   fail "the AppStream metainfo is not valid"
 
 # A program built against the installed lineio: CMake's package, then pkg-config.
-cmake -S "$here/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/consumer.log" 2>&1 ||
+cmake -S "$here/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$cflags" >"$scratch/consumer.log" 2>&1 ||
   { cat "$scratch/consumer.log"; fail "find_package(lineio) failed"; }
 cmake --build "$scratch/consumer" >>"$scratch/consumer.log" 2>&1 || { cat "$scratch/consumer.log"; fail "the consumer did not build"; }
 LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/consumer/consumer" || fail "the consumer built with CMake failed"
 flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs lineio)
 # shellcheck disable=SC2086
-cc -o "$scratch/consumer-pc" "$here/consumer/consumer.c" $flags || fail "the consumer did not build with pkg-config ($flags)"
+cc $cflags -o "$scratch/consumer-pc" "$here/consumer/consumer.c" $flags || fail "the consumer did not build with pkg-config ($flags)"
 LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/consumer-pc" || fail "the consumer built with pkg-config failed"
 echo "check-install.sh: all right"
