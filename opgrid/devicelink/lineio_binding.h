@@ -29,8 +29,9 @@ struct LibraryLoader {
 // dlopen/dlsym on Linux, LoadLibraryA/GetProcAddress on Windows.
 LibraryLoader SystemLoader();
 
-// The name under which lineio is loaded: "liblineio.so" on Linux (the loader
-// adds no prefix or suffix there), "lineio" on Windows (which adds ".dll").
+// The name under which lineio is loaded: its SONAME "liblineio.so.1" on Linux
+// (the loader adds no prefix or suffix there), "lineio" on Windows (which adds
+// ".dll").
 extern const char *const kLineioName;
 
 // The library or one of its routines could not be found. what() is the text

@@ -55,7 +55,7 @@ void TransferProgram(benchmark::State &state, const char *label, std::vector<int
     state.SkipWithError("the pty could not be opened as COM1");
     return;
   }
-  void *library = dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD);
   link_map *loaded = nullptr;
   if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &loaded) == 0 && loaded != nullptr) {
     std::fprintf(stderr, "lineio: %s\n", loaded->l_name);

@@ -20,19 +20,19 @@
 
 namespace devicelink_test {
 
-// The double's state in the library found as "liblineio.so" (LD_LIBRARY_PATH
+// The double's state in the library found as "liblineio.so.1" (LD_LIBRARY_PATH
 // points at the double). Loads the library if nothing has loaded it yet.
 inline fake_lineio::State &FakeState() {
-  void *library = dlopen("liblineio.so", RTLD_NOW);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW);
   if (library == nullptr) throw std::runtime_error(std::string("no lineio double: ") + dlerror());
   auto state = reinterpret_cast<FakeLineioStateFunction>(dlsym(library, kFakeLineioStateFunction));
-  if (state == nullptr) throw std::runtime_error("liblineio.so is not the test double");
+  if (state == nullptr) throw std::runtime_error("liblineio.so.1 is not the test double");
   return *state();
 }
 
-// Whether any library named liblineio.so is loaded in this process.
+// Whether any library named liblineio.so.1 is loaded in this process.
 inline bool LineioLoaded() {
-  void *library = dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD);
   if (library != nullptr) dlclose(library);
   return library != nullptr;
 }

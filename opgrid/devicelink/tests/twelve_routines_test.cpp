@@ -47,7 +47,7 @@ TEST(TwelveRoutines, NothingIsLoadedBeforeTheFirstOperationAndEveryOperationWork
   EXPECT_EQ(called, (std::set<std::string>{"OPENCOM", "TIMEINIT", "TIMEOUTS", "CLOSECOM", "DTR", "RTS", "TXD", "CTS",
                                            "DSR", "RI", "DCD", "DELAY"}));
   // The double really lacks the other routines.
-  void *library = dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(dlsym(library, "INPUTS"), nullptr);
   EXPECT_EQ(dlsym(library, "READBYTE"), nullptr);

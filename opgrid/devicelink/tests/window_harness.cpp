@@ -7,7 +7,7 @@
 //   compose:VALUE     click the grid button of the instruction with that byte
 //                     value (decimal)
 //   show:NAME         print NAME=<the caption or text of NAME>
-//   loaded            print loaded=1 if any liblineio.so is loaded, else loaded=0
+//   loaded            print loaded=1 if any liblineio.so.1 is loaded, else loaded=0
 //   answer:NAME=N     tell the lineio double to answer N to NAME (double only)
 //   record            print the double's calls (call=<call>@<ms>) and clock=<ms>
 //   probe:PATH        print probe=free if PATH can be opened and locked
@@ -60,7 +60,7 @@ void Fail(const std::string &why) {
   std::_Exit(99);
 }
 
-void *LoadedLineio() { return dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD); }
+void *LoadedLineio() { return dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD); }
 
 fake_lineio::State &Fake() {
   void *library = LoadedLineio();

@@ -153,20 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"LibraryAtEveryClick",
                                   "",
                                   {"compose:17", "click:Command188", "click:Command90", "loaded"},
-                                  {"\"liblineio.so\""},
+                                  {"\"liblineio.so.1\""},
                                   2},
                       // S2 works; RESET needs TXD, which the library lacks.
                       FailureCase{"RoutineAtReset",
                                   FAKE_WITHOUT_TXD_DIR,
                                   {"click:Command90", "click:Command89", "click:Command89"},
-                                  {"\"TXD\"", "\"liblineio.so\""},
+                                  {"\"TXD\"", "\"liblineio.so.1\""},
                                   2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WindowLevel, ClosingTheWindowAsTheFirstUseOfAMissingLibraryNamesItAndEnds) {
   const auto result = RunHarness({"close"}, {{"LD_LIBRARY_PATH", ""}});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_THAT(result.Values("message="), ElementsAre(HasSubstr("\"liblineio.so\"")));
+  EXPECT_THAT(result.Values("message="), ElementsAre(HasSubstr("\"liblineio.so.1\"")));
 }
 
 }  // namespace
