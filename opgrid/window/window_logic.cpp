@@ -163,6 +163,13 @@ void WindowLogic::ShowMessage(std::string_view text) {
   surface_->ShowMessage(text);
 }
 
+bool WindowLogic::Ask(std::string_view question) {
+  if (surface_ == nullptr) return false;
+  surface_->Apply(pending_);
+  pending_.changes.clear();
+  return surface_->Ask(question);
+}
+
 // --- ListingObserver -------------------------------------------------------------
 
 void WindowLogic::LineAppended(int /*index*/, const std::string &listingLine, const std::string &byteEntry) {

@@ -35,6 +35,7 @@ class Form1 : public QWidget, private Surface {
   std::string LocalText(std::string_view control) const override;
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
   void BuildControls();
   void BuildGrid();
