@@ -76,6 +76,10 @@ class Surface {
   // A modal message box with `text` (UTF-8), an OK button only and the
   // program's name as its caption; returns once it is dismissed.
   virtual void ShowMessage(std::string_view text) = 0;
+  // A modal question box with `question` (UTF-8), the buttons "Ja" and
+  // "Nein" ("Nein" the default) and the program's name as its caption; true
+  // for "Ja".
+  virtual bool Ask(std::string_view question) = 0;
 
  protected:
   ~Surface() = default;
@@ -109,6 +113,7 @@ class WindowLogic final : public devicelink::DeviceView, private editor::Listing
   void SetPortStateCaption(std::string_view caption) override;
   void SetOutputsCaption(std::string_view caption) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
  private:
   // ListingObserver

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "window/window_logic.h"
 
@@ -34,6 +36,7 @@ class Form1 : public QWidget, private Surface {
   std::string LocalText(std::string_view control) const override;
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
   void BuildControls();
   void BuildGrid();
@@ -54,6 +57,8 @@ class Form1 : public QWidget, private Surface {
   Widget *Control(std::string_view name) const;
 
   WindowLogic &logic_;
+  // Every control by its name in the table, in creation order.
+  std::vector<std::pair<std::string_view, QWidget *>> controls_;
   // Set while the window applies changes, so that the controls' own change
   // signals are not handed back as the user's actions.
   bool applying_ = false;

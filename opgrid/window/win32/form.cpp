@@ -561,4 +561,9 @@ void Form::ShowMessage(std::string_view text) {
   MessageBoxW(window_, WideFromUtf8(text).c_str(), caption.c_str(), MB_OK);
 }
 
+bool Form::Ask(std::string_view question) {
+  const std::wstring caption = WideFromUtf8(kProgramName);
+  return MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace opgrid::window::win32
