@@ -25,7 +25,8 @@ inline constexpr FontSpec kStandardFont{"MS Sans Serif", 825, false};
 
 // Declares the process aware of the system's DPI, so that the window is laid
 // out in real pixels instead of being stretched by the system. Call before
-// the first window exists.
+// the first window exists, in a program without opgrid.exe's manifest (which
+// declares it for opgrid.exe itself): the tests and the screenshot tool.
 void DeclareDpiAware();
 
 // The height of one line of text in `font`, in pixels.

@@ -7,7 +7,8 @@
 #include "window/win32/win32_window.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
-  opgrid::window::win32::DeclareDpiAware();
+  // The program is aware of each monitor's DPI through its manifest
+  // (packaging/windows/opgrid.manifest), not through a call at run time.
   // Screen readers reach the controls' objects through COM.
   const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   opgrid::window::win32::Win32Window window([] { PostQuitMessage(0); });
