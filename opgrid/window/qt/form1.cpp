@@ -328,7 +328,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
     int step = 0;
     if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
-    if (step == 0 || key->modifiers() != Qt::NoModifier) return QWidget::eventFilter(watched, event);
+    if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      return QWidget::eventFilter(watched, event);
+    }
     // As the system's option buttons do: the next or previous of the frame in
     // the table's order, round at the ends, is marked and takes the focus.
     std::vector<QRadioButton *> group;
@@ -359,7 +361,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
       case Qt::Key_End: move = GridMove::RowEnd; break;
       default: break;
     }
-    if (move && key->modifiers() == Qt::NoModifier) {
+    // Arrow keys may come with the keypad's flag; Shift, Ctrl or Alt with
+    // them are left to the button.
+    if (move && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       const std::string from = button->objectName().toStdString();
       const std::string_view next = GridNeighbour(from, *move);
       Control<QWidget>(next)->setFocus(Qt::OtherFocusReason);
