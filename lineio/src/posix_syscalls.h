@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <sys/types.h>
+#include <time.h>
 
 extern "C" {
 
@@ -19,6 +20,8 @@ struct lineio_syscalls {
   int (*poll)(struct pollfd *fds, nfds_t count, int timeoutMs);
   // ioctl with its one pointer argument (nullptr for requests without one).
   int (*ioctl)(int fd, unsigned long request, void *argument);
+  // The clock the stand-in reads (always CLOCK_MONOTONIC).
+  int (*clock_gettime)(clockid_t clock, struct timespec *now);
 };
 
 // Defined only in the test build of the library.
