@@ -11,6 +11,7 @@
 //
 // This file holds the system-call table they all go through and the load
 // and unload notifications.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -26,17 +27,21 @@ ssize_t SysWrite(int fd, const void *buffer, size_t size) { return ::write(fd, b
 int SysPoll(struct pollfd *fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
 int SysIoctl(int fd, unsigned long request, void *argument) { return ::ioctl(fd, request, argument); }
 int SysClockGettime(clockid_t clock, struct timespec *now) { return ::clock_gettime(clock, now); }
+int SysClockNanosleep(clockid_t clock, int flags, const struct timespec *until, struct timespec *left) {
+  return ::clock_nanosleep(clock, flags, until, left);
+}
+int SysOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 }  // namespace
 
 #ifdef LINEIO_PATCHABLE_SYSCALLS
 extern "C" {
-LINEIO_API lineio_syscalls lineio_test_syscalls = {SysRead, SysWrite, SysPoll, SysIoctl, SysClockGettime};
+LINEIO_API lineio_syscalls lineio_test_syscalls = {SysRead, SysWrite, SysPoll, SysIoctl, SysClockGettime, SysClockNanosleep, SysOpen};
 }
 const lineio_syscalls &lineio::os::posix::Sys() { return lineio_test_syscalls; }
 #else
 namespace {
-constexpr lineio_syscalls kSyscalls = {SysRead, SysWrite, SysPoll, SysIoctl, SysClockGettime};
+constexpr lineio_syscalls kSyscalls = {SysRead, SysWrite, SysPoll, SysIoctl, SysClockGettime, SysClockNanosleep, SysOpen};
 }  // namespace
 const lineio_syscalls &lineio::os::posix::Sys() { return kSyscalls; }
 #endif

@@ -39,15 +39,6 @@ Handle EncodeHandle(int index, std::uint32_t generation) {
   return (static_cast<Handle>(generation & kGenerationMask) << kGenerationShift) | static_cast<Handle>(index + 1);
 }
 
-// The port number 1 to 9 of "COM1" to "COM9" in any letter case, else 0.
-int PortNumber(const char *name) {
-  if (name == nullptr) return 0;
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (lower(name[0]) != 'c' || lower(name[1]) != 'o' || lower(name[2]) != 'm') return 0;
-  if (name[3] < '1' || name[3] > '9' || name[4] != '\0') return 0;
-  return name[3] - '0';
-}
-
 void ReleaseDescriptor(int fd) {
   Sys().ioctl(fd, TIOCNXCL, nullptr);
   ::flock(fd, LOCK_UN);
@@ -130,7 +121,7 @@ bool Lookup(Handle handle, Port &copy) {
 using namespace posix;
 
 Handle CreateFileA(const char *name) {
-  const int n = PortNumber(name);
+  const int n = name == nullptr ? 0 : ComPortNumber(name);
   if (n == 0) {
     errno = ENOENT;
     return kInvalidHandle;

@@ -1,10 +1,11 @@
 // Naming: which device a port number stands for, and which devices are
 // never serial lines.
 //
-// COMn is the entry com<n> in $XDG_CONFIG_HOME/lineio/ (default
+// COMn (n from 1 to 255, port_name.h) is the entry com<n> in $XDG_CONFIG_HOME/lineio/ (default
 // ~/.config/lineio/) when that entry exists, else /dev/ttyS<n-1>. The
 // caller's text never becomes a path.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -28,14 +29,22 @@ constexpr unsigned kVirtualTerminalsEnd = 64;
 constexpr unsigned kTtyAuxMajor = 5;            // /dev/tty, /dev/console, /dev/ptmx
 constexpr unsigned kTtyAuxLastMinor = 2;
 
-std::string ReadSmallFile(const char *path) {
+// The whole of a small system file (sysfs gives at most a page); empty when
+// it cannot be read.
+std::string ReadWholeFile(const char *path) {
   std::string text;
-  if (FILE *file = std::fopen(path, "re")) {
-    char buffer[256];
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    text.assign(buffer, got);
-    std::fclose(file);
+  const int fd = Sys().open(path, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
   }
+  ::close(fd);
   return text;
 }
 
@@ -49,7 +58,7 @@ bool IsPlainName(const std::string &name) {
 // The device number of the tty `name` as sysfs gives it ("4:64"), or 0.
 dev_t SysfsTtyDevice(const std::string &name) {
   if (!IsPlainName(name)) return 0;
-  const std::string text = ReadSmallFile(("/sys/class/tty/" + name + "/dev").c_str());
+  const std::string text = ReadWholeFile(("/sys/class/tty/" + name + "/dev").c_str());
   unsigned major = 0;
   unsigned minor = 0;
   if (std::sscanf(text.c_str(), "%u:%u", &major, &minor) != 2) return 0;
@@ -78,7 +87,9 @@ bool IsConsoleOrTerminal(dev_t rdev) {
   const unsigned minor = ::minor(rdev);
   if (major == kTtyAuxMajor && minor <= kTtyAuxLastMinor) return true;
   if (major == kTtyMajor && minor < kVirtualTerminalsEnd) return true;
-  const std::string active = ReadSmallFile("/sys/class/tty/console/active");
+  // The kernel's consoles, as many as it lists (each name ends at a blank or
+  // the line's end).
+  const std::string active = ReadWholeFile("/sys/class/tty/console/active");
   std::size_t pos = 0;
   while (pos < active.size()) {
     const std::size_t end = active.find_first_of(" \n", pos);
