@@ -105,7 +105,7 @@ TEST_F(PosixPort, RefusesMapEntriesThatAreNoTerminal) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 9u);
+  EXPECT_EQ(entries, static_cast<std::size_t>(ptytest::DeviceMap::kLastPort));
 }
 
 TEST_F(PosixPort, ExclusiveAgainstTheSameAndAnotherProcess) {
