@@ -240,3 +240,91 @@ TEST(PosixConsole, EveryConsoleTheKernelListsIsRefused) {
 }
 
 }  // namespace
+
+// ---- Sleeping through most of a wait ----------------------------------------
+
+namespace sleeping {
+
+std::int64_t g_now = 0;       // CLOCK_MONOTONIC, in ns
+std::int64_t g_lateness = 0;  // how late each sleep wakes
+int g_interruptions = 0;      // sleeps to end early with EINTR
+struct Request {
+  clockid_t clock;
+  int flags;
+  std::int64_t until;
+};
+std::vector<Request> g_requests;
+
+int Clock(clockid_t, timespec *now) {
+  now->tv_sec = static_cast<time_t>(g_now / 1000000000);
+  now->tv_nsec = static_cast<long>(g_now % 1000000000);
+  return 0;
+}
+
+int Sleep(clockid_t clock, int flags, const timespec *until, timespec *) {
+  if (until->tv_sec < 0 || until->tv_nsec < 0 || until->tv_nsec >= 1000000000) return EINVAL;
+  const std::int64_t target = static_cast<std::int64_t>(until->tv_sec) * 1000000000 + until->tv_nsec;
+  g_requests.push_back({clock, flags, target});
+  if (g_interruptions > 0) {
+    --g_interruptions;
+    return EINTR;
+  }
+  g_now = target > INT64_MAX - g_lateness ? INT64_MAX : target + g_lateness;
+  return 0;
+}
+
+}  // namespace sleeping
+
+TEST(PosixSleep, WakesAMarginBeforeTheEndLearntFromTheLatenessOfWakeUps) {
+  using namespace sleeping;
+  const lineio_syscalls real = lineio_test_syscalls;
+  lineio_test_syscalls.clock_gettime = Clock;
+  lineio_test_syscalls.clock_nanosleep = Sleep;
+  constexpr std::int64_t kMs = 1000000;
+  constexpr std::int64_t kStart = 1000 * kMs;
+  struct Row {
+    const char *name;
+    std::int64_t fromBeforeNow;  // how long ago the wait began
+    std::int64_t ticks;
+    std::int64_t lateness;
+    int interruptions;
+    std::vector<std::int64_t> untilAfterStart;  // the sleeps asked for, from kStart
+  };
+  // The first margin is 0.5 ms; after a wake 70 us late it narrows by a
+  // sixteenth towards 2 x 70 + 20 us; after one 3 ms late it is the ceiling,
+  // 2 ms.
+  const Row rows[] = {
+      {"nothing to wait", 0, 0, 0, 0, {}},
+      {"a negative wait", 0, -5, 0, 0, {}},
+      {"less than the first margin", 0, 400000, 0, 0, {}},
+      {"10 ms: all but the first margin", 0, 10 * kMs, 70000, 0, {10 * kMs - 500000}},
+      {"the margin narrows after an early enough wake", 0, 10 * kMs, 3 * kMs, 0, {10 * kMs - 478750}},
+      {"after a late wake-up, the ceiling", 0, 10 * kMs, 0, 0, {10 * kMs - 2 * kMs}},
+      {"counted from the reading, not from now", 4 * kMs, 10 * kMs, 0, 0, {6 * kMs - 1876250}},
+      {"already past", 11 * kMs, 10 * kMs, 0, 0, {}},
+      {"an interrupted sleep resumes towards the same time", 0, 10 * kMs, 0, 2,
+       {10 * kMs - 1760235, 10 * kMs - 1760235, 10 * kMs - 1760235}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_now = kStart;
+    g_lateness = row.lateness;
+    g_interruptions = row.interruptions;
+    g_requests.clear();
+    os::SleepMostOf(kStart - row.fromBeforeNow, row.ticks);
+    ASSERT_EQ(g_requests.size(), row.untilAfterStart.size());
+    for (std::size_t i = 0; i < g_requests.size(); ++i) {
+      EXPECT_EQ(g_requests[i].clock, CLOCK_MONOTONIC);
+      EXPECT_EQ(g_requests[i].flags, TIMER_ABSTIME);
+      EXPECT_EQ(g_requests[i].until - kStart, row.untilAfterStart[i]);
+    }
+  }
+  // A wait of the most ticks there are sleeps with a valid time, far ahead.
+  g_now = kStart;
+  g_lateness = 0;
+  g_requests.clear();
+  os::SleepMostOf(kStart, INT64_MAX);
+  ASSERT_EQ(g_requests.size(), 1u);
+  EXPECT_GT(g_requests[0].until, INT64_MAX / 2);
+  lineio_test_syscalls = real;
+}
