@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -25,7 +26,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -140,6 +143,42 @@ void DelayOvershoot() {
   }
 }
 
+// What REALTIME gives here, and DELAY at that priority: the sleep leaves the
+// processor to others, and only the margin before the end is spun.
+void Realtime() {
+  const int result = REALTIME();
+#ifdef _WIN32
+  std::printf("\nREALTIME returned %d; the process's priority class is now 0x%lx", result,
+              static_cast<unsigned long>(GetPriorityClass(GetCurrentProcess())));
+  // Under Wine the Linux process is visible through drive Z:.
+  if (FILE *stat = std::fopen("Z:\\proc\\self\\stat", "r")) {
+    char line[1024] = {};
+    const std::size_t got = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    line[got] = '\0';
+    const char *field = std::strrchr(line, ')');
+    int nice = 0;
+    long priority = 0;
+    if (field != nullptr &&
+        std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %ld %d", &priority,
+                    &nice) == 2) {
+      std::printf(" (under Wine: Linux nice %d, kernel priority %ld)", nice, priority);
+    }
+  }
+  std::printf("\n");
+#else
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  std::printf("\nREALTIME returned %d; this thread's nice level is now %d (scheduling policy %d, 0 = normal)\n",
+              result, nice, sched_getscheduler(0));
+#endif
+  std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
+              "max", "early", "cpu%");
+  DelayRow("rt", "spin", SpinDelay, 10, 60);
+  DelayRow("rt", "DELAY", [](double ms) { DELAY(ms); }, 10, 60);
+  NORMALTIME();
+}
+
 #ifndef _WIN32
 struct PtyPort {
   int master = -1;
@@ -234,6 +273,7 @@ void CallCosts() {
 
 int main() {
   DelayOvershoot();
+  Realtime();
 #ifndef _WIN32
   CallCosts();
 #endif

@@ -43,7 +43,8 @@ TEST_F(Delay, SleepsForTheTicksLeftAfterTheSecondReadingThenSpinsToTheEnd) {
       {"1 ms per tick, sleep returns at once", 1000, 100.0, -1, "SleepMostOf(1001, 99)", 101},
       {"1 ms per tick, wakes on time", 1000, 100.0, 0, "SleepMostOf(1001, 99)", 2 + 1},
       {"fraction of a tick is not slept", 1000, 2.5, 0, "SleepMostOf(1001, 1)", 2 + 1},
-      {"10 us per tick", 100000, 1.0, 5, "SleepMostOf(1001, 99)", 2 + 5},
+      // (a tick of 1000/131072 ms and 100 of them are exact in binary, also on x87)
+      {"7.6 us per tick", 131072, 0.762939453125, 5, "SleepMostOf(1001, 99)", 2 + 5},
       // Before TIMEINIT a tick counts 0.000838 ms whatever the counter's rate:
       // (1 ms - 1 tick) is 1192.3 ticks of that scale.
       {"preset scale", 0, 1.0, 2, "SleepMostOf(1001, 1192)", 2 + 3},
