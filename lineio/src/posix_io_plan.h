@@ -30,7 +30,8 @@ constexpr int PollTimeout(std::int64_t deadline, std::int64_t now) {
   if (deadline == kNoDeadline) return -1;
   const std::int64_t left = deadline - now;
   if (left <= 0) return 0;
-  return static_cast<int>(std::min<std::int64_t>((left + kNsPerMs - 1) / kNsPerMs, INT_MAX));
+  const std::int64_t ms = left / kNsPerMs + (left % kNsPerMs != 0 ? 1 : 0);
+  return static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
 }
 
 enum class ReadMode {
