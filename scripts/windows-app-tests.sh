@@ -201,7 +201,7 @@ run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" '
 run_suite "real port" real "$real_dll" 'RealPortTest.*'
 if set_dpi 144; then
   OPGRID_TEST_DPI=144 run_suite "window at 144 dpi" window-144dpi - \
-    'FormTest.LaysOutAtTheSystemDpi:FormTest.OpensCentred*:FormTest.ChildControls*:FormTest.ColumnDigits*'
+    'FormTest.LaysOutAtTheSystemDpi:FormTest.OpensCentred*:FormTest.ChildControls*:FormTest.ColumnDigits*:WindowBehaviour.OpensWith*:WindowBehaviour.EveryControlHasTheTables*'
 else
   failures+=("window at 144 dpi")
 fi

@@ -78,16 +78,17 @@ wait_until() {
 # ---- The Wine prefix and its ports ----------------------------------------------------
 export WINEARCH=win32 WINEDEBUG=-all
 
-# write_port_map <file> <COM1 path> <COM2 path> <path for COM3 to COM9>: the
-# registry file that maps every COM1 to COM9 (Wine would map the unlisted ones
-# to /dev/ttyS*) and switches the crash dialog off, so that a crash ends the
-# program instead of waiting for a click.
+# write_port_map <file> <COM1 path> <COM2 path> <path for COM3 to COM255>: the
+# registry file that maps every COM1 to COM255, each number lineio.dll can
+# open (Wine would map the unlisted ones to /dev/ttyS*), and switches the
+# crash dialog off, so that a crash ends the program instead of waiting for a
+# click.
 write_port_map() {
   local n
   {
     printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
     printf '"COM1"="%s"\r\n"COM2"="%s"\r\n' "$2" "$3"
-    for n in 3 4 5 6 7 8 9; do printf '"COM%d"="%s"\r\n' "$n" "$4"; done
+    for n in $(seq 3 255); do printf '"COM%d"="%s"\r\n' "$n" "$4"; done
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
   } >"$1"
 }

@@ -75,8 +75,7 @@ TEST_F(OpenTest, ModeTextsThatOpenAPort) {
       {"new form", "COM1: baud=9600 parity=N data=8 stop=1"},
       {"handshake asked for", "COM1:19200,N,8,1,p"},
       {"xon/xoff asked for", "COM1:19200,N,8,1,x"},
-      {"two-digit port names its first digit", "COM12:19200,N,8,1"},
-      {"device name alone", "COM1"},
+      {"device name and colon alone", "COM1:"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -580,7 +579,7 @@ DWORD WINAPI DoNothing(LPVOID) { return 0; }
 
 class LifecycleTest : public LibraryTest {};
 
-TEST_F(LifecycleTest, UnloadClosesSlotOneAndLeavesSlotTwoHeld) {
+TEST_F(LifecycleTest, UnloadClosesBothSlots) {
   const std::vector<HANDLE> atLoad = OpenHandles();
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
   const std::vector<HANDLE> slot1 = Added(atLoad, OpenHandles());
@@ -593,10 +592,11 @@ TEST_F(LifecycleTest, UnloadClosesSlotOneAndLeavesSlotTwoHeld) {
 
   ASSERT_NO_FATAL_FAILURE(Reload());
   EXPECT_FALSE(IsOpen(slot1[0])) << "the unload left slot 1's port open";
-  EXPECT_TRUE(IsOpen(slot2[0])) << "the unload closed slot 2's port";
-  // The new load starts with empty slots: slot 2's port is no longer reachable.
+  EXPECT_FALSE(IsOpen(slot2[0])) << "the unload left slot 2's port open";
+  // The new load starts with empty slots and can claim both ports again.
   EXPECT_EQ(lib.SENDBYTE2('x'), 0);
-  CloseHandle(slot2[0]);
+  EXPECT_EQ(lib.OPENCOM(kModeA), 1);
+  EXPECT_EQ(lib.OPENCOM2(kModeB), 1);
 }
 
 TEST_F(LifecycleTest, UnloadAfterAFailedOpenCompletes) {

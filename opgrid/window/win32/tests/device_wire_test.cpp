@@ -13,7 +13,7 @@
 
 #include "fake_lineio.h"
 #include "harness.h"
-#include "window/win32/form.h"
+#include "window/win32/win32_window.h"
 
 namespace {
 
@@ -34,22 +34,7 @@ fake_lineio::State &DoubleState() {
   return *state();
 }
 
-class WindowDeviceTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { win32::DeclareDpiAware(); }
-  void SetUp() override {
-    form_ = std::make_unique<win32::Form>();
-    ASSERT_NE(form_->Handle(), nullptr);
-    form_->Show(SW_SHOWNORMAL);
-    Pump();
-  }
-  HWND Control(std::string_view name) const {
-    HWND control = form_->Control(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  std::unique_ptr<win32::Form> form_;
-};
+using WindowDeviceTest = WindowTest;
 
 class WireTest : public WindowDeviceTest {
  protected:
@@ -150,12 +135,12 @@ TEST_F(WireTest, ClicksQueuedDuringADeviceOperationAreDropped) {
   PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   Click(Control("Command90"));
   Pump();
-  EXPECT_EQ(form_->Listing().AddressCounter(), 0);
+  EXPECT_EQ(window_->Listing().AddressCounter(), 0);
   // The same click outside a device operation appends.
   PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   Pump();
-  EXPECT_EQ(form_->Listing().AddressCounter(), 1);
+  EXPECT_EQ(window_->Listing().AddressCounter(), 1);
 }
 
 TEST_F(WireTest, PageSelectionReadsThePageCountBox) {
