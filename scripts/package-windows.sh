@@ -31,6 +31,9 @@ for binary in "$folder/opgrid.exe" "$folder/lineio.dll"; do
   for dll in $(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }'); do
     case "${dll,,}" in
       kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      # opgrid.exe's tooltips, and the objects that screen readers get.
+      comctl32.dll | oleacc.dll | oleaut32.dll | ole32.dll) [ "$(basename "$binary")" = opgrid.exe ] ||
+        fail "$(basename "$binary") needs $dll" ;;
       *) fail "$(basename "$binary") needs $dll, which Windows does not have" ;;
     esac
   done
