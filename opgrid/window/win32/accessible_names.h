@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names for screen readers where a control's own text does not give the
 // right one: the system's accessible object of the control, with the name,
 // description and keyboard shortcut replaced. The control answers the
