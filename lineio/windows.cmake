@@ -1,48 +1,36 @@
 # The Windows build of lineio, included by CMakeLists.txt when WIN32.
 #
 # lineio.dll (no "lib" prefix): the 43 __stdcall functions exported undecorated
-# at the ordinals of lineio.def; the stdcall fixup lets the .def name OPENCOM
-# for the object's OPENCOM@4. libgcc and libstdc++ are linked in, so the DLL
-# imports from the system's own DLLs only.
-target_sources(lineio PRIVATE ${LINEIO_DIR}/lineio.def)
+# at the ordinals of the export list; the stdcall fixup lets the .def name
+# OPENCOM for the object's OPENCOM@4. libgcc and libstdc++ are linked in, so
+# the DLL imports from the system's own DLLs only.
+#
+# Both .def files are made from include/lineio_exports.h (read by
+# lineio_read_exports() in CMakeLists.txt): lineio.def for the DLL's export
+# table, lineio-import.def for the import library of callers that link
+# against lineio.h. Their calls name the decorated symbols (OPENCOM@4), which
+# an import library made from the undecorated .def lacks; this one maps each
+# decorated symbol to the DLL's undecorated name.
+set(lineio_def "; Made by the build from lineio_exports.h: undecorated names at fixed ordinals.\nLIBRARY lineio.dll\nEXPORTS\n")
+set(lineio_import_def "LIBRARY lineio.dll\nEXPORTS\n")
+foreach(name IN LISTS LINEIO_EXPORTS)
+  string(APPEND lineio_def "  ${name} @${LINEIO_EXPORT_${name}_ORDINAL}\n")
+  string(APPEND lineio_import_def
+    "  ${name}@${LINEIO_EXPORT_${name}_ARGUMENT_BYTES} @${LINEIO_EXPORT_${name}_ORDINAL}\n")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lineio.def CONTENT "${lineio_def}" @ONLY)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lineio-import.def CONTENT "${lineio_import_def}" @ONLY)
+
+target_sources(lineio PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lineio.def)
 set_target_properties(lineio PROPERTIES
   PREFIX ""
   IMPORT_PREFIX ""
   OUTPUT_NAME lineio
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  LINK_DEPENDS ${LINEIO_DIR}/lineio.def)
+  LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lineio.def)
 target_link_options(lineio PRIVATE
   -Wl,--enable-stdcall-fixup -Wl,--no-undefined -static-libgcc -static-libstdc++ -static)
 
-# The import library for callers that link against lineio.h: their calls name
-# the decorated symbols (OPENCOM@4), which an import library made from the
-# undecorated .def lacks. This one maps each decorated symbol to the DLL's
-# undecorated name; the argument bytes come from the declarations in lineio.h.
-file(READ ${LINEIO_DIR}/include/lineio.h lineio_header)
-string(REGEX MATCHALL "LINEIO_CALL [A-Z0-9]+\\([^)]*\\)" lineio_declarations "${lineio_header}")
-set(lineio_import_def "LIBRARY lineio.dll\nEXPORTS\n")
-set(lineio_ordinal 0)
-foreach(declaration IN LISTS lineio_declarations)
-  math(EXPR lineio_ordinal "${lineio_ordinal} + 1")
-  string(REGEX REPLACE "LINEIO_CALL ([A-Z0-9]+)\\(.*" "\\1" name "${declaration}")
-  string(REGEX REPLACE ".*\\(([^)]*)\\)" "\\1" parameters "${declaration}")
-  set(bytes 0)
-  if(NOT parameters STREQUAL "void")
-    string(REPLACE "," ";" parameters "${parameters}")
-    foreach(parameter IN LISTS parameters)
-      if(parameter MATCHES "^ *double")
-        math(EXPR bytes "${bytes} + 8")
-      else()
-        math(EXPR bytes "${bytes} + 4")
-      endif()
-    endforeach()
-  endif()
-  string(APPEND lineio_import_def "  ${name}@${bytes} @${lineio_ordinal}\n")
-endforeach()
-if(NOT lineio_ordinal EQUAL 43)
-  message(FATAL_ERROR "lineio.h declares ${lineio_ordinal} functions, not 43")
-endif()
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lineio-import.def "${lineio_import_def}")
 find_program(LINEIO_DLLTOOL NAMES ${CMAKE_C_COMPILER_TARGET}-dlltool i686-w64-mingw32-dlltool dlltool REQUIRED)
 add_custom_command(TARGET lineio POST_BUILD
   COMMAND ${LINEIO_DLLTOOL} --input-def ${CMAKE_CURRENT_BINARY_DIR}/lineio-import.def

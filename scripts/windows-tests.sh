@@ -57,17 +57,17 @@ dll=$build/lineio/lineio.dll
 # ---- Export and import tables ---------------------------------------------------
 step "Export table of lineio.dll"
 if i686-w64-mingw32-objdump -p "$dll" >"$build/lineio.dll.objdump" &&
-  python3 - "$build/lineio.dll.objdump" "$root/lineio/include/lineio.h" \
+  python3 - "$build/lineio.dll.objdump" "$root/lineio/include/lineio_exports.h" \
     "$build/lineio/lineio_dll_tests.exe" <<'PY'; then
 import re, subprocess, sys
 
-dump_path, header_path, test_exe = sys.argv[1:4]
+dump_path, list_path, test_exe = sys.argv[1:4]
 dump = open(dump_path).read()
-# The exports in the order of the header: OPENCOM is ordinal 1 ... INPUTS2 43.
-expected = re.findall(r"LINEIO_CALL\s+([A-Z0-9]+)\s*\(", open(header_path).read())
+# The exports in the order of the export list: OPENCOM is ordinal 1 ... INPUTS2 43.
+expected = re.findall(r"^LINEIO_EXPORT\( *\d+, *([A-Z0-9]+),", open(list_path).read(), re.M)
 problems = []
 if len(expected) != 43:
-    problems.append("lineio.h declares %d functions, not 43" % len(expected))
+    problems.append("lineio_exports.h lists %d functions, not 43" % len(expected))
 
 base = re.search(r"^Ordinal Base\s+(\d+)", dump, re.M)
 count = re.search(r"Export Address Table\s+([0-9a-fA-F]+)\n", dump)

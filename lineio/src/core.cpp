@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "os.h"
+#include "port_name.h"
 
 namespace lineio {
 namespace {
@@ -61,27 +62,36 @@ std::int32_t SetTimeouts(PortSlot &slot, std::int32_t t) {
   return os::SetCommTimeouts(slot.handle, &timeouts);
 }
 
+void CloseSlot(PortSlot &slot) {
+  os::CloseHandle(slot.handle);
+  slot.handle = 0;
+}
+
 std::int32_t OpenSlot(PortSlot &slot, const char *mode) {
   if (mode == nullptr) mode = "";
   if (slot.handle != 0) os::CloseHandle(slot.handle);
 
-  char device[5] = {};
-  for (int i = 0; i < 4 && mode[i] != '\0'; ++i) device[i] = mode[i];
-  slot.handle = os::CreateFileA(device);
+  // The device is the text before its first ':'. A name that is no port
+  // ("COM1abc", "COM0", "NUL") reaches no open at all, so that no text opens
+  // a port other than the one it names, a file or another device; the slot is
+  // then left failed, as by a port that is missing.
+  const int number = ComPortNumber(DeviceNameOf(mode));
+  slot.handle = number != 0 ? os::CreateFileA(PortPathOf(number).text) : os::kInvalidHandle;
 
   os::Dcb dcb{};
   os::GetCommState(slot.handle, &dcb);
-  os::BuildCommDCBA(mode, &dcb);
+  const bool parsed = os::BuildCommDCBA(mode, &dcb) != 0;
   // Only fBinary: every kind of handshake off, DTR and RTS left to DTR/RTS.
   dcb.flags = os::kFBinary;
-  const std::int32_t result = os::SetCommState(slot.handle, &dcb) != 0 ? 1 : 0;
+  const bool applied = parsed && os::SetCommState(slot.handle, &dcb) != 0;
+  if (!applied && slot.handle != os::kInvalidHandle) {
+    // Settings that were asked for and not applied: the port would otherwise
+    // stay held with whatever it had before. It is released again instead.
+    CloseSlot(slot);
+    return 0;
+  }
   SetTimeouts(slot, kSetupTimeoutMs);
-  return result;
-}
-
-void CloseSlot(PortSlot &slot) {
-  os::CloseHandle(slot.handle);
-  slot.handle = 0;
+  return applied ? 1 : 0;
 }
 
 std::int32_t SetBufferSize(PortSlot &slot, std::int32_t size) {
@@ -182,8 +192,12 @@ void OnProcessAttach() {
 }
 
 void OnProcessDetach() {
-  if (Slot1().handle != 0) CloseSlot(Slot1());
-  for (PortSlot &slot : g_slots) FreeLine(slot.line);
+  // Both slots: a port left in slot 2 would otherwise stay claimed by the
+  // process after the unload, and a new load could never open it again.
+  for (PortSlot &slot : g_slots) {
+    if (slot.handle != 0) CloseSlot(slot);
+    FreeLine(slot.line);
+  }
 }
 
 }  // namespace lineio

@@ -105,9 +105,9 @@ inline constexpr std::uint32_t kRealtimePriorityClass = 0x100;
 
 // CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
 // 0, nullptr): opens an existing device for reading and writing, exclusively,
-// for synchronous transfers. Only the port names "COM1" to "COM9" (any letter
-// case) are opened; every other name fails as a missing port does, so that no
-// file and no other device is ever opened. Failure: kInvalidHandle.
+// for synchronous transfers. Only the port names "COM1" to "COM255" of
+// port_name.h are opened; every other name fails as a missing port does, so
+// that no file and no other device is ever opened. Failure: kInvalidHandle.
 Handle CreateFileA(const char *name);
 int CloseHandle(Handle handle);
 int GetCommState(Handle handle, Dcb *dcb);

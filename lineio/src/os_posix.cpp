@@ -33,6 +33,7 @@
 
 #include "lineio.h"
 #include "mode_text.h"
+#include "port_name.h"
 #include "os.h"
 #include "posix_syscalls.h"
 #include "termios_map.h"
@@ -209,14 +210,8 @@ bool IsTtyDevice(dev_t rdev) {
   return slash != nullptr && std::strcmp(slash, "/tty") == 0;
 }
 
-// The port number 1 to 9 of "COM1" to "COM9" in any letter case, else 0.
-int PortNumber(const char *name) {
-  if (name == nullptr) return 0;
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (lower(name[0]) != 'c' || lower(name[1]) != 'o' || lower(name[2]) != 'm') return 0;
-  if (name[3] < '1' || name[3] > '9' || name[4] != '\0') return 0;
-  return name[3] - '0';
-}
+// The port number n of "COMn" (the one rule of port_name.h), else 0.
+int PortNumber(const char *name) { return name != nullptr ? ComPortNumber(name) : 0; }
 
 // The user's device map directory: $XDG_CONFIG_HOME/lineio or
 // ~/.config/lineio (relative settings are ignored, as the XDG rules say).

@@ -1,6 +1,6 @@
 // The operating-system layer on Windows: each function is the Win32 call of
-// the same name (the open reaches the system for the port names COM1 to COM9
-// only). The layer's structures are laid out as the system's own and are
+// the same name (the open reaches the system for the port names COM1 to
+// COM255 only). The layer's structures are laid out as the system's own and are
 // converted as whole objects (std::bit_cast), since the flag words of DCB and
 // COMSTAT are bit fields that cannot be copied member by member.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "os.h"
+#include "port_name.h"
 
 namespace lineio::os {
 namespace {
@@ -72,26 +73,20 @@ DCB ToSystem(const Dcb &dcb) { return std::bit_cast<DCB>(dcb); }
 
 void FromSystem(const DCB &system, Dcb *dcb) { *dcb = std::bit_cast<Dcb>(system); }
 
-// "COM1" to "COM9" in any letter case: the only names that reach the
-// system's open. Any other text of up to four characters would name a file
-// in the current folder or another device (NUL, CON, LPT1, ...), which a port
-// slot must never open for writing.
-bool IsPortName(const char *name) {
-  if (name == nullptr) return false;
-  const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'M' && name[3] >= '1' &&
-         name[3] <= '9' && name[4] == '\0';
-}
-
 }  // namespace
 
 Handle CreateFileA(const char *name) {
-  if (!IsPortName(name)) {
+  // Only a port name reaches the system's open, and always in the device
+  // namespace: "COMn" alone names a port for n up to 9 only, and any other
+  // text would name a file in the current folder or another device (NUL, CON,
+  // LPT1, ...), which a port slot must never open for writing.
+  const int number = name != nullptr ? ComPortNumber(name) : 0;
+  if (number == 0) {
     ::SetLastError(ERROR_FILE_NOT_FOUND);
     return kInvalidHandle;
   }
-  const HANDLE handle =
-      ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle = ::CreateFileA(PortPathOf(number, "\\\\.\\").text, GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
   return reinterpret_cast<Handle>(handle);
 }

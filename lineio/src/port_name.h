@@ -9,6 +9,7 @@
 #ifndef LINEIO_PORT_NAME_H
 #define LINEIO_PORT_NAME_H
 
+#include <cstddef>
 #include <string_view>
 
 namespace lineio {
@@ -35,12 +36,32 @@ constexpr int ComPortNumber(std::string_view name) {
   return number >= kFirstPortNumber && number <= kLastPortNumber ? number : 0;
 }
 
+// The zero-terminated text `prefix` + "COM" + n for a port number n from 1 to
+// 255, for example "COM12", or "\\.\COM12" in the Windows device namespace.
+struct PortPath {
+  char text[16] = {};
+};
+constexpr PortPath PortPathOf(int number, std::string_view prefix = {}) {
+  PortPath path;
+  if (number < kFirstPortNumber || number > kLastPortNumber || prefix.size() > 8) return path;
+  std::size_t size = 0;
+  for (const char c : prefix) path.text[size++] = c;
+  for (const char c : std::string_view("COM")) path.text[size++] = c;
+  if (number >= 100) path.text[size++] = static_cast<char>('0' + number / 100);
+  if (number >= 10) path.text[size++] = static_cast<char>('0' + number / 10 % 10);
+  path.text[size] = static_cast<char>('0' + number % 10);
+  return path;
+}
+
 static_assert(ComPortNumber("COM1") == 1 && ComPortNumber("com255") == 255 && ComPortNumber("CoM12") == 12);
 static_assert(ComPortNumber("COM0") == 0 && ComPortNumber("COM256") == 0 && ComPortNumber("COM01") == 0);
 static_assert(ComPortNumber("COM") == 0 && ComPortNumber("COM 2") == 0 && ComPortNumber("COM1abc") == 0);
 static_assert(ComPortNumber("COM-1") == 0 && ComPortNumber("COM+1") == 0 && ComPortNumber("COM1000") == 0);
 static_assert(DeviceNameOf("COM12:19200,N,8,1") == "COM12" && DeviceNameOf("COM3") == "COM3");
 static_assert(DeviceNameOf(":19200") == "" && DeviceNameOf("") == "");
+static_assert(std::string_view(PortPathOf(7).text) == "COM7" && std::string_view(PortPathOf(10).text) == "COM10" &&
+              std::string_view(PortPathOf(255, "\\\\.\\").text) == "\\\\.\\COM255");
+static_assert(PortPathOf(0).text[0] == '\0' && PortPathOf(256).text[0] == '\0');
 
 }  // namespace lineio
 

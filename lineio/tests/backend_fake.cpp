@@ -9,9 +9,11 @@ class FakeBackend final : public Backend {
   void SetUp() override {
     fakeos::Reset();
     fakeos::W().logCounter = false;
+    for (const char *extra : {"COM3", "COM12"}) fakeos::W().ports[extra] = fakeos::W().ports["COM1"];
     lineio::OnProcessAttach();
   }
   void TearDown() override {}
+  bool HasPort(int port) const override { return port == 3 || port == 12; }
   void PeerSend(int port, const std::string &bytes) override {
     auto &incoming = fakeos::W().ports[Name(port)].incoming;
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
@@ -25,7 +27,7 @@ class FakeBackend final : public Backend {
   bool Immediate() const override { return true; }
 
  private:
-  static std::string Name(int port) { return port == 1 ? "COM1" : "COM2"; }
+  static std::string Name(int port) { return "COM" + std::to_string(port); }
 };
 
 }  // namespace

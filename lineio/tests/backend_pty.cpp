@@ -1,7 +1,10 @@
 // The behavioural suite's backend on pseudo-terminals, through the exports of
-// the real library: COM1 and COM2 map to two ptys, COM3 to COM9 to paths that
-// do not exist.
+// the real library: COM1, COM2, COM3 and COM12 map to four ptys, every other
+// COM number to a path that does not exist.
+#include <array>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "conformance.h"
 #include "pty_support.h"
@@ -12,22 +15,34 @@ class PtyBackend final : public Backend {
  public:
   void SetUp() override {
     map_ = std::make_unique<ptytest::DeviceMap>();
-    for (auto &pty : ptys_) pty = std::make_unique<ptytest::Pty>();
-    map_->Map(1, ptys_[0]->SlavePath());
-    map_->Map(2, ptys_[1]->SlavePath());
+    // No number may fall back to /dev/ttyS*.
+    for (int n = 10; n <= 255; ++n) map_->Map(n, map_->Root() + "/no-such-device");
+    for (std::size_t i = 0; i < ptys_.size(); ++i) {
+      ptys_[i] = std::make_unique<ptytest::Pty>();
+      map_->Map(kPorts[i], ptys_[i]->SlavePath());
+    }
   }
   void TearDown() override {
     for (auto &pty : ptys_) pty.reset();
     map_.reset();
   }
-  void PeerSend(int port, const std::string &bytes) override { ptys_[port - 1]->Send(bytes); }
-  std::string PeerReceive(int port, std::size_t count) override { return ptys_[port - 1]->Receive(count); }
+  bool HasPort(int port) const override { return port == 3 || port == 12; }
+  void PeerSend(int port, const std::string &bytes) override { PtyOf(port).Send(bytes); }
+  std::string PeerReceive(int port, std::size_t count) override { return PtyOf(port).Receive(count); }
   double SlackMs() const override { return 250.0; }
   bool Immediate() const override { return false; }
 
  private:
+  static constexpr std::array<int, 4> kPorts = {1, 2, 3, 12};
+  ptytest::Pty &PtyOf(int port) {
+    for (std::size_t i = 0; i < kPorts.size(); ++i) {
+      if (kPorts[i] == port) return *ptys_[i];
+    }
+    throw std::invalid_argument("no pty for COM" + std::to_string(port));
+  }
+
   std::unique_ptr<ptytest::DeviceMap> map_;
-  std::unique_ptr<ptytest::Pty> ptys_[2];
+  std::array<std::unique_ptr<ptytest::Pty>, kPorts.size()> ptys_;
 };
 
 }  // namespace

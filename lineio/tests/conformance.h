@@ -1,7 +1,9 @@
 // What the behavioural suite needs of a backend: two free ports COM1 and
-// COM2, ports COM3 to COM9 that do not exist, and the far end of COM1 and
-// COM2 to send and receive bytes. The suite runs against the fake layer and,
-// on Linux, against pseudo-terminals through the real library.
+// COM2, ports COM4 to COM9 that do not exist, and the far end of COM1 and
+// COM2 to send and receive bytes. COM3 and COM12 are either free ports with
+// far ends of their own as well, or do not exist (HasPort). The suite runs
+// against the fake layer, on Linux against pseudo-terminals through the real
+// library, and on Windows through lineio.dll.
 #ifndef LINEIO_TESTS_CONFORMANCE_H
 #define LINEIO_TESTS_CONFORMANCE_H
 
@@ -13,9 +15,11 @@ class Backend {
   virtual ~Backend() = default;
   virtual void SetUp() = 0;
   virtual void TearDown() = 0;
-  // Sends bytes from the far end of port 1 or 2.
+  // Whether port 3 or 12 is there, with a far end (ports 1 and 2 always are).
+  virtual bool HasPort(int port) const = 0;
+  // Sends bytes from the far end of a port that is there.
   virtual void PeerSend(int port, const std::string &bytes) = 0;
-  // The bytes the far end of port 1 or 2 has received: waits for `count`
+  // The bytes the far end of a port that is there has received: waits for `count`
   // bytes (a real line may take a moment), then also takes any extra ones.
   virtual std::string PeerReceive(int port, std::size_t count) = 0;
   // How much later than t + 1 ms a read that times out may return; a real
@@ -23,6 +27,12 @@ class Backend {
   virtual double SlackMs() const = 0;
   // Whether bytes sent by the peer reach the library's side at once.
   virtual bool Immediate() const = 0;
+  // Whether the system here applies a mode text that the library's own
+  // parser and Windows reject (the suite then expects a working open).
+  virtual bool SystemTakes(const std::string &mode) const {
+    (void)mode;
+    return false;
+  }
 };
 
 // The backend of this test program.

@@ -178,12 +178,42 @@ TEST_F(Conformance, EveryFunctionFailsOnAnEmptySlot) {
 }
 
 TEST_F(Conformance, EveryFunctionFailsOnAFailedSlot) {
-  ASSERT_EQ(OPENCOM("COM3:19200,N,8,1"), 0);
+  ASSERT_EQ(OPENCOM("COM4:19200,N,8,1"), 0);
   ExpectSlotOneFails();
   CLOSECOM();
   ExpectSlotOneFails();
   // The failed open did not disturb the free ports.
   EXPECT_EQ(OPENCOM(kMode1), 1);
+}
+
+TEST_F(Conformance, APortTextOpensThePortItNames) {
+  struct Row {
+    const char *name;
+    const char *mode;
+    int port;
+  };
+  const Row rows[] = {
+      {"the program's text", "COM1:19200,N,8,1", 1},
+      {"lower case", "com3:19200,N,8,1", 3},
+      {"two digits", "COM12:19200,N,8,1", 12},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.port > 2 && !Peer().HasPort(row.port)) {
+      // Not there on this backend: the text opens nothing, and no other port.
+      EXPECT_EQ(OPENCOM(row.mode), 0);
+      EXPECT_EQ(SENDBYTE('x'), 0);
+      EXPECT_EQ(Peer().PeerReceive(1, 0), "");
+      continue;
+    }
+    ASSERT_EQ(OPENCOM(row.mode), 1);
+    EXPECT_NE(SENDBYTE('x'), 0);
+    EXPECT_EQ(Peer().PeerReceive(row.port, 1), "x");
+    if (row.port != 1) {
+      EXPECT_EQ(Peer().PeerReceive(1, 0), "");
+    }
+    CLOSECOM();
+  }
 }
 
 TEST_F(Conformance, DeviceNamesThatNameNoPortOpenNothing) {
@@ -192,9 +222,17 @@ TEST_F(Conformance, DeviceNamesThatNameNoPortOpenNothing) {
     const char *mode;
   };
   const Row rows[] = {
-      {"missing port", "COM3:19200,N,8,1"}, {"no number", "COM:"}, {"letter", "COMX"},
-      {"port 0", "COM0"},                   {"too short", "CO"},   {"empty", ""},
-      {"null", nullptr},                    {"another device", "NUL"},
+      {"missing port", "COM4:19200,N,8,1"},
+      {"letters after the number", "COM1abc:19200,N,8,1"},
+      {"blank before the number", "COM 2:19200,N,8,1"},
+      {"port 0", "COM0:19200,N,8,1"},
+      {"past 255", "COM256:19200,N,8,1"},
+      {"no number", "COM:19200,N,8,1"},
+      {"letter", "COMX"},
+      {"too short", "CO"},
+      {"empty", ""},
+      {"null", nullptr},
+      {"another device", "NUL"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -202,8 +240,43 @@ TEST_F(Conformance, DeviceNamesThatNameNoPortOpenNothing) {
     EXPECT_EQ(SENDBYTE('x'), 0);
   }
   CLOSECOM();
-  // COM1 stays free throughout.
+  // COM1 and COM2 stay free throughout, and nothing reached them.
   EXPECT_EQ(OPENCOM2(kMode1), 1);
+  EXPECT_EQ(OPENCOM(kMode2), 1);
+  EXPECT_EQ(Peer().PeerReceive(1, 0), "");
+  EXPECT_EQ(Peer().PeerReceive(2, 0), "");
+}
+
+TEST_F(Conformance, RejectedSettingsOpenNothingAndLeaveThePortFree) {
+  struct Row {
+    const char *name;
+    const char *mode;
+  };
+  const Row rows[] = {
+      {"no settings the parser knows", "COM1:fast"},
+      {"9 data bits", "COM1:19200,N,9,1"},
+      {"baud rate past 32 bits", "COM1:4294967296,N,8,1"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (Peer().SystemTakes(row.mode)) {
+      // Taken here: then the open must really hold the port.
+      EXPECT_EQ(OPENCOM(row.mode), 1);
+      EXPECT_NE(SENDBYTE('x'), 0);
+      EXPECT_EQ(Peer().PeerReceive(1, 1), "x");
+      CLOSECOM();
+      continue;
+    }
+    EXPECT_EQ(OPENCOM(row.mode), 0);
+    // The slot is empty, not holding the port with its old settings.
+    EXPECT_EQ(SENDBYTE('x'), 0);
+    EXPECT_EQ(DTR(0), 0);
+    // Slot 2 can claim the port at once.
+    ASSERT_EQ(OPENCOM2(kMode1), 1);
+    EXPECT_NE(SENDBYTE2('y'), 0);
+    EXPECT_EQ(Peer().PeerReceive(1, 1), "y");
+    CLOSECOM2();
+  }
 }
 
 TEST_F(Conformance, ModeTextsOfBothFormsOpenWithoutFlowControl) {
@@ -215,9 +288,7 @@ TEST_F(Conformance, ModeTextsOfBothFormsOpenWithoutFlowControl) {
       {"old form", "COM1:9600,E,7,2"},
       {"old form, hardware handshake", "COM1:19200,N,8,1,p"},
       {"old form, xon/xoff", "COM1:19200,N,8,1,x"},
-      {"new form with handshake", "COM1 baud=38400 parity=N data=8 stop=1 xon=on octs=on"},
-      {"rejected text over the port's settings", "COM1:fast"},
-      {"two-digit port opens COM1", "COM12:19200,N,8,1"},
+      {"new form with handshake", "COM1: baud=38400 parity=N data=8 stop=1 xon=on octs=on"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

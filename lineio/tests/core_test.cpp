@@ -50,32 +50,63 @@ TEST_F(Core, OpenClosesWhatTheSlotHeldBeforeOpening) {
   EXPECT_THAT(Calls("SetCommTimeouts"), ElementsAre("SetCommTimeouts(h2, 1 1 10 10 10)"));
 }
 
-TEST_F(Core, DeviceNameIsTheFirstFourCharacters) {
+TEST_F(Core, DeviceNameIsTheTextBeforeTheFirstColon) {
   struct Row {
     const char *name;
     const char *mode;
-    const char *device;
+    const char *device;  // what reaches the open, nullptr: no open at all
+    int32_t result;
   };
   const Row rows[] = {
-      {"two digits open the one-digit port", "COM12:19200,N,8,1", "CreateFileA(COM1)"},
-      {"short text is the name as a whole", "CO", "CreateFileA(CO)"},
-      {"empty text", "", "CreateFileA()"},
-      {"null text acts as empty", nullptr, "CreateFileA()"},
+      {"two digits", "COM12:19200,N,8,1", "COM12", 1},
+      {"three digits", "COM255:19200,N,8,1", "COM255", 1},
+      {"any letter case", "com3:19200,N,8,1", "COM3", 1},
+      {"colon and nothing after it", "COM7:", "COM7", 1},
+      // The parser refuses a port name without ':' or blank after it.
+      {"no colon: the whole text, which the parser refuses", "cOm7", "COM7", 0},
+      {"letters after the number", "COM1abc:19200,N,8,1", nullptr, 0},
+      {"blank before the number", "COM 2:19200,N,8,1", nullptr, 0},
+      {"blank before the colon", "COM1 :19200,N,8,1", nullptr, 0},
+      {"new form without colon: the whole text", "COM1 baud=9600", nullptr, 0},
+      {"port 0", "COM0:19200,N,8,1", nullptr, 0},
+      {"leading zero", "COM01:19200,N,8,1", nullptr, 0},
+      {"past 255", "COM256:19200,N,8,1", nullptr, 0},
+      {"sign", "COM+1:19200,N,8,1", nullptr, 0},
+      {"no number", "COM:19200,N,8,1", nullptr, 0},
+      {"short text", "CO", nullptr, 0},
+      {"another device", "NUL", nullptr, 0},
+      {"a longer name", "COM1234567890:19200,N,8,1", nullptr, 0},
+      {"empty text", "", nullptr, 0},
+      {"null text", nullptr, nullptr, 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     fakeos::Reset();
     lineio::OnProcessAttach();
-    OPENCOM(row.mode);
-    EXPECT_THAT(Calls("CreateFileA"), ElementsAre(row.device));
+    W().ports["COM3"] = W().ports["COM1"];
+    W().ports["COM7"] = W().ports["COM1"];
+    W().ports["COM12"] = W().ports["COM1"];
+    W().ports["COM255"] = W().ports["COM1"];
+    EXPECT_EQ(OPENCOM(row.mode), row.result);
+    if (row.device != nullptr) {
+      EXPECT_THAT(Calls("CreateFileA"), ElementsAre(std::string("CreateFileA(") + row.device + ")"));
+      EXPECT_EQ(W().ports[row.device].held, row.result == 1);
+    } else {
+      EXPECT_THAT(Calls("CreateFileA"), IsEmpty());
+      // The slot is failed, as after a missing port.
+      EXPECT_THAT(Calls("SetCommTimeouts"), ElementsAre("SetCommTimeouts(hX, 1 1 10 10 10)"));
+    }
+    // The text given to the parser is the whole mode text.
+    EXPECT_THAT(Calls("BuildCommDCBA"),
+                ElementsAre(std::string("BuildCommDCBA(") + (row.mode != nullptr ? row.mode : "") + ")"));
   }
 }
 
 TEST_F(Core, FailedOpenLeavesTheFailureValueInTheSlot) {
-  EXPECT_EQ(OPENCOM(nullptr), 0);
-  EXPECT_THAT(W().log, ElementsAre("CreateFileA()", "GetCommState(hX)", "BuildCommDCBA()",
-                                   "SetCommState(hX, len=28 baud=0 flags=0x1 xonlim=0 xofflim=0 size=0 parity=0 "
-                                   "stop=0 xon=0 xoff=0 err=0 eof=0 evt=0)",
+  EXPECT_EQ(OPENCOM("COM9:19200,N,8,1"), 0);
+  EXPECT_THAT(W().log, ElementsAre("CreateFileA(COM9)", "GetCommState(hX)", "BuildCommDCBA(COM9:19200,N,8,1)",
+                                   "SetCommState(hX, len=28 baud=19200 flags=0x1 xonlim=0 xofflim=0 size=8 "
+                                   "parity=0 stop=0 xon=0 xoff=0 err=0 eof=0 evt=0)",
                                    "SetCommTimeouts(hX, 1 1 10 10 10)"));
   ClearLog();
   EXPECT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
@@ -91,10 +122,8 @@ TEST_F(Core, FlagWordIsOneAndTheOtherFieldsAreAsTheParseLeftThem) {
   const Row rows[] = {
       {"hardware handshake asked", "COM1:19200,N,8,1,p",
        "baud=19200 flags=0x1 xonlim=2048 xofflim=512 size=8 parity=0 stop=0 xon=17 xoff=19"},
-      {"xon/xoff asked, new form", "COM1 baud=1200 parity=e data=7 stop=2 xon=on octs=on rts=hs",
+      {"xon/xoff asked, new form", "COM1: baud=1200 parity=e data=7 stop=2 xon=on octs=on rts=hs",
        "baud=1200 flags=0x1 xonlim=2048 xofflim=512 size=7 parity=2 stop=2 xon=17 xoff=19"},
-      {"rejected text: the port's settings stay", "COM1:fast",
-       "baud=9600 flags=0x1 xonlim=2048 xofflim=512 size=8 parity=0 stop=0 xon=17 xoff=19"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -107,12 +136,43 @@ TEST_F(Core, FlagWordIsOneAndTheOtherFieldsAreAsTheParseLeftThem) {
   }
 }
 
-TEST_F(Core, RefusedSettingsGiveZeroButLeaveThePortHeldWithItsTimeouts) {
-  W().failing.insert("SetCommState");
-  EXPECT_EQ(OPENCOM("COM1:19200,N,8,1"), 0);
-  EXPECT_THAT(Calls("SetCommTimeouts"), ElementsAre("SetCommTimeouts(h1, 1 1 10 10 10)"));
-  EXPECT_NE(DTR(1), 0);
-  EXPECT_TRUE(W().ports["COM1"].held);
+TEST_F(Core, RejectedSettingsGiveZeroAndLeaveTheSlotEmpty) {
+  struct Row {
+    const char *name;
+    const char *mode;
+    bool systemRefuses;          // SetCommState fails
+    const char *lastBeforeClose;  // the call after which the port is closed again
+  };
+  const Row rows[] = {
+      {"no settings the parser knows", "COM1:fast", false, "BuildCommDCBA(COM1:fast)"},
+      {"9 data bits", "COM1:19200,N,9,1", false, "BuildCommDCBA(COM1:19200,N,9,1)"},
+      {"baud rate past 32 bits", "COM1:4294967296,N,8,1", false, "BuildCommDCBA(COM1:4294967296,N,8,1)"},
+      {"settings the port refuses", "COM1:19200,N,8,1", true, "SetCommState(h1, "},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fakeos::Reset();
+    lineio::OnProcessAttach();
+    if (row.systemRefuses) W().failing.insert("SetCommState");
+    EXPECT_EQ(OPENCOM(row.mode), 0);
+    ASSERT_GE(W().log.size(), 2u);
+    EXPECT_EQ(W().log[W().log.size() - 2].rfind(row.lastBeforeClose, 0), 0u) << W().log[W().log.size() - 2];
+    EXPECT_EQ(W().log.back(), "CloseHandle(h1)");
+    EXPECT_THAT(Calls("SetCommTimeouts"), IsEmpty());
+    // A text the parser refuses changes nothing on the port.
+    if (!row.systemRefuses) {
+      EXPECT_THAT(Calls("SetCommState"), IsEmpty());
+    }
+    EXPECT_FALSE(W().ports["COM1"].held);
+    // The slot is empty: its functions reach the system with handle 0.
+    ClearLog();
+    EXPECT_EQ(DTR(1), 0);
+    CLOSECOM();
+    EXPECT_THAT(W().log, ElementsAre("EscapeCommFunction(h0, 5)", "CloseHandle(h0)"));
+    // And the port is free again: slot 2 can claim it.
+    W().failing.clear();
+    EXPECT_EQ(OPENCOM2("COM1:19200,N,8,1"), 1);
+  }
 }
 
 TEST_F(Core, TimeoutsAndBufferSizeTakeTheirArgumentAsUnsigned) {
@@ -431,28 +491,40 @@ TEST_F(Core, SlotTwoHasItsOwnHandleAndTimeouts) {
   EXPECT_THAT(W().log, ElementsAre("CloseHandle(h2)", "WriteFile(h1, 1: 01)"));
 }
 
-TEST_F(Core, DetachClosesSlotOneOnly) {
+TEST_F(Core, DetachClosesBothSlots) {
   ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
   ASSERT_EQ(OPENCOM2("COM2:19200,N,8,1"), 1);
   ClearLog();
   lineio::OnProcessDetach();
-  EXPECT_THAT(W().log, ElementsAre("CloseHandle(h1)"));
-  EXPECT_TRUE(W().ports["COM2"].held);
+  EXPECT_THAT(W().log, ElementsAre("CloseHandle(h1)", "CloseHandle(h2)"));
+  EXPECT_FALSE(W().ports["COM1"].held);
+  EXPECT_FALSE(W().ports["COM2"].held);
   ClearLog();
   DTR(1);
-  EXPECT_THAT(W().log, ElementsAre("EscapeCommFunction(h0, 5)"));
+  DTR2(1);
+  EXPECT_THAT(W().log, ElementsAre("EscapeCommFunction(h0, 5)", "EscapeCommFunction(h0, 5)"));
+  // After a new load both ports can be claimed again.
+  lineio::OnProcessAttach();
+  EXPECT_EQ(OPENCOM("COM2:19200,N,8,1"), 1);
+  EXPECT_EQ(OPENCOM2("COM1:19200,N,8,1"), 1);
 }
 
-TEST_F(Core, DetachAfterAFailedOpenTriesToCloseTheFailureValue) {
+TEST_F(Core, DetachAfterFailedOpensTriesToCloseTheFailureValues) {
   ASSERT_EQ(OPENCOM("COM7"), 0);
+  ASSERT_EQ(OPENCOM2("COM8"), 0);
   ClearLog();
   lineio::OnProcessDetach();
-  EXPECT_THAT(W().log, ElementsAre("CloseHandle(hX)"));
+  EXPECT_THAT(W().log, ElementsAre("CloseHandle(hX)", "CloseHandle(hX)"));
 }
 
-TEST_F(Core, DetachWithSlotOneEmptyCallsNothing) {
+TEST_F(Core, DetachClosesOnlyTheSlotsThatHoldAHandle) {
   lineio::OnProcessDetach();
   EXPECT_THAT(W().log, IsEmpty());
+  lineio::OnProcessAttach();
+  ASSERT_EQ(OPENCOM2("COM2:19200,N,8,1"), 1);
+  ClearLog();
+  lineio::OnProcessDetach();
+  EXPECT_THAT(W().log, ElementsAre("CloseHandle(h1)"));
 }
 
 TEST_F(Core, AttachEmptiesTheSlotsAndPresetsTheClock) {

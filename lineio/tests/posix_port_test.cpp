@@ -166,7 +166,7 @@ TEST_F(PosixPort, APortThisProcessHoldsIsRefusedWithoutOpeningItAgain) {
 
 TEST_F(PosixPort, SettingsAskingForHandshakeStillGiveNone) {
   map_.Map(1, pty_.SlavePath());
-  for (const char *mode : {"COM1:19200,N,8,1,p", "COM1:19200,N,8,1,x", "COM1 baud=9600 xon=on octs=on rts=hs"}) {
+  for (const char *mode : {"COM1:19200,N,8,1,p", "COM1:19200,N,8,1,x", "COM1: baud=9600 xon=on octs=on rts=hs"}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(OPENCOM(mode), 1);
     termios t{};

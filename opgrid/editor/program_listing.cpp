@@ -54,8 +54,8 @@ void ProgramListing::AppendInstruction(std::uint8_t value, std::string_view code
 }
 
 void ProgramListing::AppendFFPair() {
-  AppendInstruction(255, ": FF ", "", false);
-  AppendInstruction(255, ": FF ", "", false);
+  AppendInstruction(kFFValue, kFFCodeText, "", false);
+  AppendInstruction(kFFValue, kFFCodeText, "", false);
 }
 
 void ProgramListing::DeleteLastInstruction() {
@@ -101,7 +101,7 @@ void ProgramListing::ShowView(View view) {
   if (observer_) observer_->ViewChanged(visibleView_);
 }
 
-void ProgramListing::RebuildListingText() {
+std::string ProgramListing::ComposeListingText() const {
   std::size_t size = kLineBreak.size();  // the final, empty line
   for (const std::string &line : listingLines_) size += line.size() + kLineBreak.size();
 
@@ -109,7 +109,11 @@ void ProgramListing::RebuildListingText() {
   text.reserve(size);
   for (const std::string &line : listingLines_) text.append(line).append(kLineBreak);
   text.append(kLineBreak);
-  listingText_ = std::move(text);
+  return text;
+}
+
+void ProgramListing::RebuildListingText() {
+  listingText_ = ComposeListingText();
   if (observer_) observer_->ListingTextReplaced(listingText_);
 
   if (visibleView_ != View::ListingTextView) {

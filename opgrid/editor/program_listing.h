@@ -18,6 +18,11 @@ enum class View { ListingView, ByteView, ListingTextView };
 // List indices and counts are 16-bit signed in the window's lists.
 inline constexpr int kMaxInstructions = 32767;
 
+// The instruction 255, which no grid button makes: the code text that
+// AppendFFPair gives each of its two lines, with an empty mnemonic.
+inline constexpr std::uint8_t kFFValue = 255;
+inline constexpr std::string_view kFFCodeText = ": FF ";
+
 // n in upper-case hexadecimal without leading zeros: "0", "F", "10", "100".
 std::string HexText(int n);
 // One space followed by the decimal digits of v: " 16".
@@ -74,6 +79,8 @@ class ProgramListing {
   // Replaces the listing text by every listing line followed by CR LF, plus
   // one more CR LF, discarding what the user typed, and shows the text view.
   void RebuildListingText();
+  // The text RebuildListingText would make, without changing anything.
+  std::string ComposeListingText() const;
 
   int AddressCounter() const { return static_cast<int>(byteEntries_.size()); }
   const std::string &ListingLine(int index) const { return listingLines_.at(static_cast<std::size_t>(index)); }

@@ -42,6 +42,7 @@ class Form1 : public QWidget, public devicelink::DeviceView, public editor::List
   void SetPortStateCaption(std::string_view caption) override;
   void SetOutputsCaption(std::string_view caption) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
  protected:
   void closeEvent(QCloseEvent *event) override;

@@ -6,10 +6,12 @@
 # Layout, all inside the cross-build folder <build>:
 #   <build>/wineprefix             the 32-bit prefix, made once and reused while
 #                                  its stamp (.lineio-configured) is current
-#   <build>/wine-ports/com1, com2  where COM1 and COM2 lead: one end each of a
-#                                  linked pseudo-terminal pair (the wine_ports
-#                                  fixture); peer1 and peer2 are the far ends
-#   <build>/wine-ports/absent      a path that never exists: COM3 to COM255
+#   <build>/wine-ports/com<n>      where COM1, COM2, COM3 and COM12 lead: one
+#                                  end each of a linked pseudo-terminal pair
+#                                  (the wine_ports fixture); peer<n> is the
+#                                  far end of each
+#   <build>/wine-ports/absent      a path that never exists: every other COM
+#                                  number up to COM255
 #   <build>/wine-ports/display     the X display of the wine_display fixture
 
 # ---- The guard ------------------------------------------------------------------------
@@ -54,9 +56,22 @@ wine_settings() {
   else
     unset DISPLAY
   fi
-  # The far ends of COM1 and COM2 as Windows paths on Wine's drive Z: (the
-  # Unix root), for the tests that talk to the ports from outside.
-  export LINEIO_PEER1="Z:${wine_ports//\//\\}\\peer1" LINEIO_PEER2="Z:${wine_ports//\//\\}\\peer2"
+  # The far ends as Windows paths on Wine's drive Z: (the Unix root), for the
+  # tests that talk to the ports from outside.
+  local n
+  for n in $wine_linked_ports; do
+    export "LINEIO_PEER$n=Z:${wine_ports//\//\\}\\peer$n"
+  done
+}
+
+# The COM numbers on pseudo-terminal pairs.
+wine_linked_ports="1 2 3 12"
+# The path that the registry maps COM$1 to.
+mapped_path() {
+  case " $wine_linked_ports " in
+    *" $1 "*) echo "$wine_ports/com$1" ;;
+    *) echo "$wine_absent" ;;
+  esac
 }
 
 # The registry settings of the prefix: every COM1 to COM255 mapped (Wine
@@ -67,8 +82,12 @@ write_registry() {
   local n
   {
     printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-    printf '"COM1"="%s"\r\n"COM2"="%s"\r\n' "$wine_ports/com1" "$wine_ports/com2"
-    for n in $(seq 3 255); do printf '"COM%d"="%s"\r\n' "$n" "$wine_absent"; done
+    for n in $(seq 1 255); do
+      case " $wine_linked_ports " in
+        *" $n "*) printf '"COM%d"="%s"\r\n' "$n" "$wine_ports/com$n" ;;
+        *) printf '"COM%d"="%s"\r\n' "$n" "$wine_absent" ;;
+      esac
+    done
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n'
     printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:00000060\r\n'
@@ -86,13 +105,9 @@ wine_stamp() {
 # to the null device; outside they would reach the real device, so none is
 # left in the prefix: they are pointed at the absent path.
 defuse_links() {
-  local link
-  for link in "$WINEPREFIX"/dosdevices/com*; do
-    [ -L "$link" ] || continue
-    case "$(readlink "$link")" in
-      /dev/ttyS*) ln -sfn "$wine_absent" "$link" ;;
-    esac
-  done
+  [ -d "$WINEPREFIX/dosdevices" ] || return 0
+  find "$WINEPREFIX/dosdevices" -maxdepth 1 -name 'com*' -lname '/dev/ttyS*' \
+    -exec ln -sfn "$wine_absent" {} \;
 }
 
 # Starts the prefix's Wine session unless it runs: its server and system

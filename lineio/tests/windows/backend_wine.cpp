@@ -1,7 +1,8 @@
 // The behavioural suite's backend on Windows: the library's COM1 and COM2 are
 // each one end of a pseudo-terminal pair (scripts/windows-tests.sh maps
 // them), and this backend opens the other ends by the paths that the script
-// passes in LINEIO_PEER1 and LINEIO_PEER2.
+// passes in LINEIO_PEER1 and LINEIO_PEER2 (and, where the run maps COM3 or
+// COM12 as well, LINEIO_PEER3 and LINEIO_PEER12).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,9 +52,12 @@ class WineBackend final : public Backend {
   void SetUp() override {
     SkipWhatTheSystemCannotShow();
     if (::testing::Test::IsSkipped()) return;
-    for (int port = 1; port <= 2; ++port) {
-      const char *path = std::getenv(port == 1 ? "LINEIO_PEER1" : "LINEIO_PEER2");
-      ASSERT_NE(path, nullptr) << "LINEIO_PEER" << port << " names no far end";
+    for (const int port : kPorts) {
+      const std::string variable = "LINEIO_PEER" + std::to_string(port);
+      const char *path = std::getenv(variable.c_str());
+      // COM3 and COM12 are there only when the run gives them far ends.
+      if (path == nullptr && port > 2) continue;
+      ASSERT_NE(path, nullptr) << variable << " names no far end";
       HANDLE peer = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                                 nullptr);
       ASSERT_NE(peer, INVALID_HANDLE_VALUE) << path;
@@ -61,7 +66,7 @@ class WineBackend final : public Backend {
       COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 100, 0, 1000};
       ASSERT_NE(SetCommTimeouts(peer, &timeouts), 0) << path;
       PurgeComm(peer, PURGE_RXCLEAR | PURGE_TXCLEAR);
-      peers_[port - 1] = peer;
+      PeerOf(port) = peer;
     }
   }
 
@@ -72,9 +77,22 @@ class WineBackend final : public Backend {
     }
   }
 
+  // COM3 and COM12 are there when the run names their far ends in
+  // LINEIO_PEER3 and LINEIO_PEER12; otherwise the run maps them, as every
+  // other COM3 to COM255, to a path that does not exist.
+  bool HasPort(int port) const override {
+    return std::getenv(("LINEIO_PEER" + std::to_string(port)).c_str()) != nullptr;
+  }
+
+  // Wine's parser reads a baud rate past 32 bits as 4294967295, and a
+  // pseudo-terminal takes any rate.
+  bool SystemTakes(const std::string &mode) const override {
+    return mode.find("4294967296") != std::string::npos;
+  }
+
   void PeerSend(int port, const std::string &bytes) override {
     DWORD written = 0;
-    WriteFile(peers_[port - 1], bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    WriteFile(PeerOf(port), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }
 
   std::string PeerReceive(int port, std::size_t count) override {
@@ -83,7 +101,7 @@ class WineBackend final : public Backend {
     char buffer[256];
     for (;;) {
       DWORD read = 0;
-      if (!ReadFile(peers_[port - 1], buffer, sizeof buffer, &read, nullptr)) break;
+      if (!ReadFile(PeerOf(port), buffer, sizeof buffer, &read, nullptr)) break;
       got.append(buffer, read);
       // Once `count` bytes are there, one more read takes what follows them.
       if (read == 0 && (got.size() >= count || GetTickCount64() >= until)) break;
@@ -95,7 +113,16 @@ class WineBackend final : public Backend {
   bool Immediate() const override { return false; }
 
  private:
-  HANDLE peers_[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
+  static constexpr int kPorts[] = {1, 2, 3, 12};
+  HANDLE &PeerOf(int port) {
+    for (std::size_t i = 0; i < std::size(kPorts); ++i) {
+      if (kPorts[i] == port) return peers_[i];
+    }
+    return peers_[0];
+  }
+
+  HANDLE peers_[std::size(kPorts)] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                                      INVALID_HANDLE_VALUE};
 };
 
 }  // namespace

@@ -45,15 +45,24 @@ __asm__(
 namespace lineio_test {
 namespace {
 
+// The bytes of arguments that a function of this type removes from the stack
+// under __stdcall, in 4-byte words.
+template <typename Result, typename... Arguments>
+constexpr int ArgumentDwords(Result(LINEIO_CALL *)(Arguments...)) {
+  return (0 + ... + static_cast<int>((sizeof(Arguments) + 3) / 4));
+}
+
 struct ExportRow {
   int ordinal;
   const char *name;
+  int dwords;  // of arguments, as the declaration in lineio.h has them
 };
 
+// Every entry of the export list.
 const ExportRow kExports[] = {
-#define LINEIO_EXPORT_ROW(ordinal, name) {ordinal, #name},
-    LINEIO_EXPORT_TABLE(LINEIO_EXPORT_ROW)
-#undef LINEIO_EXPORT_ROW
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters) {ordinal, #name, ArgumentDwords(&::name)},
+#include "lineio_exports.h"
+#undef LINEIO_EXPORT
 };
 
 class ExportTableTest : public LibraryTest {};
@@ -80,30 +89,22 @@ TEST_F(ExportTableTest, NoDecoratedOrInternalNames) {
   }
 }
 
-// Bytes of arguments per function; the ones without arguments cannot tell the
-// two conventions apart and are left out. Every call runs on empty slots
-// (or, for OPENCOM, opens nothing), so no port is touched.
-struct ArgumentRow {
-  const char *name;
-  int dwords;
-};
-
-const ArgumentRow kArgumentFunctions[] = {
-    {"OPENCOM", 1},    {"TIMEOUTS", 1},    {"BUFFERSIZE", 1}, {"SENDBYTE", 1},
-    {"SENDSTRING", 1}, {"DTR", 1},         {"RTS", 1},        {"TXD", 1},
-    {"DELAY", 2},      {"OPENCOM2", 1},    {"TIMEOUTS2", 1},  {"BUFFERSIZE2", 1},
-    {"SENDBYTE2", 1},  {"SENDSTRING2", 1}, {"DTR2", 1},       {"RTS2", 1},
-    {"TXD2", 1},
-};
-
+// Every function with arguments, called with zeros: the ones without
+// arguments cannot tell the two conventions apart. Every call runs on empty
+// slots (or, for OPENCOM, opens nothing), so no port is touched.
 TEST_F(ExportTableTest, FunctionsRemoveTheirOwnArguments) {
-  for (const ArgumentRow &row : kArgumentFunctions) {
+  int called = 0;
+  for (const ExportRow &row : kExports) {
+    if (row.dwords == 0) continue;
     SCOPED_TRACE(row.name);
     const FARPROC function = GetProcAddress(module_, row.name);
     ASSERT_NE(function, nullptr);
     // A null text opens nothing and sends nothing; DELAY(0.0) returns at once.
     EXPECT_EQ(LineioStackDelta(reinterpret_cast<const void *>(function), row.dwords), 0);
+    ++called;
   }
+  // OPENCOM to TXD with arguments (8), DELAY, and their eight slot-2 twins.
+  EXPECT_EQ(called, 17);
   lib.CLOSECOM();
 }
 

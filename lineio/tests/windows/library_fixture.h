@@ -21,52 +21,6 @@
 
 #include "lineio.h"
 
-// The exports with their ordinals, in the order of lineio.h.
-#define LINEIO_EXPORT_TABLE(X)                                                                     \
-  X(1, OPENCOM)                                                                                    \
-  X(2, TIMEOUTS)                                                                                   \
-  X(3, BUFFERSIZE)                                                                                 \
-  X(4, CLOSECOM)                                                                                   \
-  X(5, SENDBYTE)                                                                                   \
-  X(6, READBYTE)                                                                                   \
-  X(7, SENDSTRING)                                                                                 \
-  X(8, READSTRING)                                                                                 \
-  X(9, CLEARBUFFER)                                                                                \
-  X(10, INBUFFER)                                                                                  \
-  X(11, OUTBUFFER)                                                                                 \
-  X(12, DTR)                                                                                       \
-  X(13, RTS)                                                                                       \
-  X(14, TXD)                                                                                       \
-  X(15, CTS)                                                                                       \
-  X(16, DSR)                                                                                       \
-  X(17, RI)                                                                                        \
-  X(18, DCD)                                                                                       \
-  X(19, INPUTS)                                                                                    \
-  X(20, TIMEINIT)                                                                                  \
-  X(21, TIMEREAD)                                                                                  \
-  X(22, DELAY)                                                                                     \
-  X(23, REALTIME)                                                                                  \
-  X(24, NORMALTIME)                                                                                \
-  X(25, OPENCOM2)                                                                                  \
-  X(26, TIMEOUTS2)                                                                                 \
-  X(27, BUFFERSIZE2)                                                                               \
-  X(28, CLOSECOM2)                                                                                 \
-  X(29, SENDBYTE2)                                                                                 \
-  X(30, READBYTE2)                                                                                 \
-  X(31, SENDSTRING2)                                                                               \
-  X(32, READSTRING2)                                                                               \
-  X(33, CLEARBUFFER2)                                                                              \
-  X(34, INBUFFER2)                                                                                 \
-  X(35, OUTBUFFER2)                                                                                \
-  X(36, DTR2)                                                                                      \
-  X(37, RTS2)                                                                                      \
-  X(38, TXD2)                                                                                      \
-  X(39, CTS2)                                                                                      \
-  X(40, DSR2)                                                                                      \
-  X(41, RI2)                                                                                       \
-  X(42, DCD2)                                                                                      \
-  X(43, INPUTS2)
-
 namespace lineio_test {
 
 inline constexpr const char *kLibraryName = "lineio.dll";
@@ -74,12 +28,12 @@ inline constexpr const char *kLibraryName = "lineio.dll";
 // The functions of one loaded library, typed as lineio.h declares them (the
 // declarations are only used for their types; nothing links against them).
 struct Api {
-#define LINEIO_API_MEMBER(ordinal, name) decltype(&::name) name = nullptr;
-  LINEIO_EXPORT_TABLE(LINEIO_API_MEMBER)
-#undef LINEIO_API_MEMBER
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters) decltype(&::name) name = nullptr;
+#include "lineio_exports.h"
+#undef LINEIO_EXPORT
 };
 
-// Loads the library and looks up all 43 functions; false (with the missing
+// Loads the library and looks up all 43 functions of the export list; false (with the missing
 // name in `missing`) if the library or a function is not there.
 inline bool LoadApi(HMODULE *module, Api *api, const char **missing) {
   *module = LoadLibraryA(kLibraryName);
@@ -87,15 +41,15 @@ inline bool LoadApi(HMODULE *module, Api *api, const char **missing) {
     *missing = kLibraryName;
     return false;
   }
-#define LINEIO_API_LOOKUP(ordinal, name)                                                           \
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters)                                     \
   api->name = reinterpret_cast<decltype(&::name)>(                                                 \
       reinterpret_cast<void *>(GetProcAddress(*module, #name)));                                   \
   if (api->name == nullptr) {                                                                      \
     *missing = #name;                                                                              \
     return false;                                                                                  \
   }
-  LINEIO_EXPORT_TABLE(LINEIO_API_LOOKUP)
-#undef LINEIO_API_LOOKUP
+#include "lineio_exports.h"
+#undef LINEIO_EXPORT
   return true;
 }
 
@@ -112,10 +66,10 @@ inline double NowMs() {
   return static_cast<double>(c.QuadPart) * 1000.0 / frequency;
 }
 
-// The ports that the wine_ports test fixture maps before the tests run: COM1
-// and COM2 are each one end of a linked pseudo-terminal pair, whose far ends
-// the tests open by the paths in LINEIO_PEER1 and LINEIO_PEER2; COM3 to
-// COM255 lead to a path that does not exist.
+// The ports that the wine_ports test fixture maps before the tests run: COM1,
+// COM2, COM3 and COM12 are each one end of a linked pseudo-terminal pair,
+// whose far ends the tests open by the paths in LINEIO_PEER1 and so on; every
+// other COM number up to COM255 leads to a path that does not exist.
 inline constexpr const char *kModeA = "COM1:19200,N,8,1";
 inline constexpr const char *kModeB = "COM2:19200,N,8,1";
 inline constexpr const char *kDeviceA = "COM1";
@@ -174,9 +128,7 @@ class LibraryTest : public ::testing::Test {
 
   void TearDown() override {
     if (module_ == nullptr) return;
-    // The unload closes slot 1 only; close slot 2 here so that no port stays
-    // held by the test process.
-    if (lib.CLOSECOM2 != nullptr) lib.CLOSECOM2();
+    // The unload closes both slots.
     FreeLibrary(module_);
     module_ = nullptr;
   }

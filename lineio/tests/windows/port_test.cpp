@@ -52,7 +52,7 @@ void SettleHandles(const Api &lib) {
   lib.OPENCOM(kModeA);
   lib.CLOSECOM();
   lib.OPENCOM("COMX");
-  lib.OPENCOM("COM3:19200,N,8,1");
+  lib.OPENCOM("COM4:19200,N,8,1");
   lib.CLOSECOM();
 }
 
@@ -88,6 +88,7 @@ TEST_F(OpenTest, ModeTextsThatOpenAPort) {
   const Row rows[] = {
       {"lower case", "com1:9600,e,7,2"},
       {"device name alone", "COM1"},
+      {"device name and colon alone", "COM1:"},
   };
   PeerEnd peer(1);
   ASSERT_TRUE(peer.IsOpen());
@@ -407,7 +408,7 @@ DWORD WINAPI DoNothing(LPVOID) { return 0; }
 
 class LifecycleTest : public LibraryTest {};
 
-TEST_F(LifecycleTest, UnloadClosesSlotOneAndLeavesSlotTwoHeld) {
+TEST_F(LifecycleTest, UnloadClosesBothSlots) {
   SettleHandles(lib);
   const std::vector<HANDLE> atLoad = OpenHandles();
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
@@ -421,10 +422,11 @@ TEST_F(LifecycleTest, UnloadClosesSlotOneAndLeavesSlotTwoHeld) {
 
   ASSERT_NO_FATAL_FAILURE(Reload());
   EXPECT_FALSE(IsOpen(slot1[0])) << "the unload left slot 1's port open";
-  EXPECT_TRUE(IsOpen(slot2[0])) << "the unload closed slot 2's port";
-  // The new load starts with empty slots: slot 2's port is no longer reachable.
+  EXPECT_FALSE(IsOpen(slot2[0])) << "the unload left slot 2's port open";
+  // The new load starts with empty slots and can claim both ports again.
   EXPECT_EQ(lib.SENDBYTE2('x'), 0);
-  CloseHandle(slot2[0]);
+  EXPECT_EQ(lib.OPENCOM(kModeA), 1);
+  EXPECT_EQ(lib.OPENCOM2(kModeB), 1);
 }
 
 TEST_F(LifecycleTest, UnloadAfterAFailedOpenCompletes) {

@@ -17,9 +17,10 @@ TEST(EndToEnd, OpenHoldsThePortAndCloseReleasesIt) {
   devicelink_test::PtyPort pty;
   devicelink_test::PortMap map;
   map.Map(1, pty.SlavePath());
+  map.Map(12, pty.SlavePath());
   const std::string probe = "probe:" + pty.SlavePath();
   const auto result = RunHarness({probe, "click:Command188", "show:Label11", probe,
-                                  // COM12 names COM1 as well; the second open replaces the first.
+                                  // COM12 leads to the same device; the second open replaces the first.
                                   "text:Text2=12", "click:Command188", "show:Label11", probe, "click:Command189",
                                   "show:Label11", probe},
                                  {{"LD_LIBRARY_PATH", REAL_LINEIO_DIR}, {"XDG_CONFIG_HOME", map.ConfigHome()}});

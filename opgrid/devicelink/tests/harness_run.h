@@ -49,14 +49,13 @@ inline constexpr std::chrono::seconds kHarnessDeadline{60};
 // `environment` replaces or adds variables; a variable set to "" is removed.
 // The platform is always the offscreen one, and LD_LIBRARY_PATH and
 // XDG_CONFIG_HOME are never inherited. Without an XDG_CONFIG_HOME of the
-// test's own, the run gets a device map in which COM1 to COM9 name nothing,
+// test's own, the run gets a device map in which COM1 to COM255 name nothing,
 // so that even a real lineio found by mistake cannot open a real port.
 inline HarnessResult RunHarness(const std::vector<std::string> &steps,
                                 std::map<std::string, std::string> environment) {
   std::optional<PortMap> noPorts;
   if (environment.count("XDG_CONFIG_HOME") == 0) {
     noPorts.emplace();
-    for (int n = 1; n <= 9; ++n) noPorts->Map(n, noPorts->ConfigHome() + "/no-such-device");
     environment["XDG_CONFIG_HOME"] = noPorts->ConfigHome();
   }
   environment.try_emplace("LD_LIBRARY_PATH", "");

@@ -47,6 +47,9 @@ class PortMap {
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     home_ = pattern;
     std::filesystem::create_directory(home_ / "lineio");
+    // Every port lineio can name points nowhere until Map() points it
+    // elsewhere, so that no port falls back to /dev/ttyS*.
+    for (int n = 1; n <= 255; ++n) Map(n, (home_ / "no-such-device").string());
   }
   ~PortMap() {
     std::error_code ignored;

@@ -1,13 +1,19 @@
 // Figures for the editor model: appending a full program of 32,767
-// instructions (each append must cost the same near the end as at the start)
-// and rebuilding the listing text of such a program (linear in its size).
+// instructions (each append must cost the same near the end as at the start),
+// rebuilding the listing text of such a program (linear in its size), and
+// opening a program file of 32,767 bytes (which must take well under a second).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <vector>
 
 #include "editor/instruction_catalogue.h"
+#include "editor/intel_hex.h"
+#include "editor/program_document.h"
 #include "editor/program_listing.h"
 
 namespace {
@@ -105,6 +111,48 @@ void BM_RebuildListingText(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(BM_RebuildListingText)->Arg(1024)->Arg(8192)->Arg(kMaxInstructions)->Unit(benchmark::kMillisecond);
+
+// Stands in for the window's dialogs; none is expected while opening.
+class QuietHost final : public opgrid::editor::DocumentHost {
+ public:
+  SaveAnswer AskSaveChanges(std::string_view) override { return SaveAnswer::Cancel; }
+  std::optional<std::filesystem::path> AskOpenFileName() override { return std::nullopt; }
+  std::optional<std::filesystem::path> AskSaveFileName(const opgrid::editor::FileType &,
+                                                       const std::filesystem::path &) override {
+    return std::nullopt;
+  }
+  void ShowMessage(std::string_view) override { ++messages; }
+  void ShowCaption(std::string_view) override {}
+  int messages = 0;
+};
+
+// Opening a file of 32,767 bytes: reading it, checking every record and byte,
+// and rebuilding the program through the model's appends, with an observer
+// that stands in for the window. The program being replaced is full too.
+void BM_OpenFullProgramFile(benchmark::State &state) {
+  ProgramListing source;
+  for (int a = 0; a < kMaxInstructions; ++a) AppendAt(source, a);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("opgrid-bench-" + std::to_string(::getpid()) + ".hex");
+  const std::string text = opgrid::editor::WriteIntelHex(opgrid::editor::ProgramBytes(source));
+  std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+
+  ProgramListing listing;
+  for (int a = 0; a < kMaxInstructions; ++a) AppendAt(listing, a + 1);
+  CountingObserver observer;
+  listing.SetObserver(&observer);
+  QuietHost host;
+  opgrid::editor::ProgramDocument document(listing, host);
+  for (auto _ : state) {
+    if (!document.Open(file) || listing.AddressCounter() != kMaxInstructions) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(observer.bytes);
+  }
+  std::filesystem::remove(file);
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+  state.counters["messages"] = host.messages;
+  state.SetItemsProcessed(state.iterations() * kMaxInstructions);
+}
+BENCHMARK(BM_OpenFullProgramFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include "window/win32/text_encoding.h"
@@ -184,7 +185,8 @@ Form::Form(Destroyed destroyed) : destroyed_(std::move(destroyed)), dpi_(SystemD
   CreateControls();
   ConnectEvents();
   listing_.SetObserver(this);
-  device_ = devicelink::CreateDeviceLink(*this, listing_);
+  // This window still ends the program after naming a missing library.
+  device_ = devicelink::CreateDeviceLink(*this, listing_, [] { std::exit(EXIT_FAILURE); });
 }
 
 Form::~Form() {
@@ -531,6 +533,11 @@ void Form::SetOutputsCaption(std::string_view caption) {
 void Form::ShowMessage(std::string_view text) {
   const std::wstring caption = WideFromUtf8(kProgramName);
   MessageBoxW(window_, WideFromUtf8(text).c_str(), caption.c_str(), MB_OK);
+}
+
+bool Form::Ask(std::string_view question) {
+  const std::wstring caption = WideFromUtf8(kProgramName);
+  return MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace opgrid::window::win32

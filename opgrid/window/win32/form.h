@@ -92,6 +92,7 @@ class Form final : public editor::ListingObserver, public devicelink::DeviceView
   void SetPortStateCaption(std::string_view caption) override;
   void SetOutputsCaption(std::string_view caption) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
  private:
   struct Child {

@@ -1,0 +1,252 @@
+#include "program_document.h"
+
+#include <array>
+#include <charconv>
+#include <system_error>
+
+#include "editor/instruction_catalogue.h"
+#include "editor/intel_hex.h"
+
+namespace opgrid::editor {
+namespace {
+
+// A program file is at most 32,767 records of one byte, about 500 KB; a file
+// far larger is not read whole into memory.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+
+constexpr std::array<DocumentCommandEntry, 4> kCommands{{
+    {DocumentCommand::Open, "Programm öffnen…", 'O', false},
+    {DocumentCommand::Save, "Programm speichern", 'S', false},
+    {DocumentCommand::SaveAs, "Speichern unter…", 'S', true},
+    {DocumentCommand::ExportListing, "Listing exportieren…", 'E', false},
+}};
+
+std::string DisplayName(const std::filesystem::path &file) {
+  const std::u8string name = file.filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// The file's full path, so that a later save reaches the same file even when
+// the current folder has changed meanwhile (a Windows file dialog changes it).
+std::filesystem::path FullPath(const std::filesystem::path &file) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(file, error);
+  return error ? file : full;
+}
+
+std::string Quoted(const std::filesystem::path &file) { return "„" + DisplayName(file) + "“"; }
+
+std::string TwoDigits(int value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+}
+
+std::string NotHexMessage(const std::filesystem::path &file, const std::string &detail) {
+  return "Die Datei " + Quoted(file) + " ist keine Intel-HEX-Datei: " + detail + ".";
+}
+
+std::string HexFaultMessage(const std::filesystem::path &file, const HexImage &image) {
+  const std::string line = "Zeile " + std::to_string(image.line);
+  switch (image.fault) {
+    case HexFault::NoColon:
+      return NotHexMessage(file, line + " beginnt nicht mit „:“");
+    case HexFault::NotHexDigit:
+      return NotHexMessage(file, line + " enthält ein Zeichen, das keine Hexadezimalziffer ist");
+    case HexFault::OddDigitCount:
+      return NotHexMessage(file, line + " hat eine ungerade Zahl von Ziffern");
+    case HexFault::WrongLength:
+      return NotHexMessage(file, "in " + line + " passt die Länge nicht zum Datensatz");
+    case HexFault::ConflictingByte:
+      return NotHexMessage(file, line + " gibt der Adresse " + HexText(image.address) + " ein zweites, anderes Byte");
+    case HexFault::DataAfterEnd:
+      return NotHexMessage(file, line + " folgt auf den Ende-Datensatz");
+    case HexFault::NoEndRecord:
+      return NotHexMessage(file, "der Ende-Datensatz fehlt");
+    case HexFault::Checksum:
+      return "Die Datei " + Quoted(file) + " hat in " + line + " eine falsche Prüfsumme.";
+    case HexFault::RecordType:
+      return "Die Datei " + Quoted(file) + " enthält in " + line + " einen Datensatz vom Typ " +
+             TwoDigits(image.value) + "; gelesen werden nur die Typen 00 (Daten) und 01 (Ende).";
+    case HexFault::TooLong:
+      return "Das Programm in der Datei " + Quoted(file) + " ist länger als " + std::to_string(kMaxInstructions) +
+             " Bytes.";
+    case HexFault::None:
+      break;
+  }
+  return {};
+}
+
+std::uint8_t ByteValue(const std::string &byteEntry) {
+  // A byte entry is a blank followed by the decimal value.
+  unsigned value = 0;
+  const char *begin = byteEntry.data() + (byteEntry.empty() ? 0 : 1);
+  std::from_chars(begin, byteEntry.data() + byteEntry.size(), value);
+  return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+std::span<const DocumentCommandEntry> DocumentCommands() { return kCommands; }
+
+bool IsInstructionByte(std::uint8_t value) {
+  return value == kFFValue || FindCatalogueEntry(value >> 4, value & 0xF) != nullptr;
+}
+
+std::vector<std::uint8_t> ProgramBytes(const ProgramListing &listing) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(listing.ByteEntries().size());
+  for (const std::string &entry : listing.ByteEntries()) bytes.push_back(ByteValue(entry));
+  return bytes;
+}
+
+void RebuildProgram(ProgramListing &listing, std::span<const std::uint8_t> bytes) {
+  listing.NewProgram();
+  for (const std::uint8_t byte : bytes) {
+    if (byte == kFFValue) {
+      listing.AppendInstruction(kFFValue, kFFCodeText, "", false);
+    } else if (const CatalogueEntry *entry = FindCatalogueEntry(byte >> 4, byte & 0xF)) {
+      listing.AppendInstruction(entry->value, entry->codeText, entry->mnemonic, entry->echoToListingText);
+    }
+  }
+}
+
+std::string DocumentHost::ListingFileText(std::string_view utf8) { return std::string(utf8); }
+
+ProgramDocument::ProgramDocument(ProgramListing &listing, DocumentHost &host, FileSystem &files)
+    : listing_(listing), host_(host), files_(files), shownCaption_(WindowCaption()) {}
+
+void ProgramDocument::Perform(DocumentCommand command) {
+  switch (command) {
+    case DocumentCommand::Open:
+      OpenCommand();
+      break;
+    case DocumentCommand::Save:
+      SaveCommand();
+      break;
+    case DocumentCommand::SaveAs:
+      SaveAsCommand();
+      break;
+    case DocumentCommand::ExportListing:
+      ExportListingCommand();
+      break;
+  }
+}
+
+void ProgramDocument::OpenCommand() {
+  if (!MayDiscardChanges()) return;
+  if (const auto file = host_.AskOpenFileName()) Open(*file);
+}
+
+void ProgramDocument::OpenFileCommand(const std::filesystem::path &file) {
+  if (MayDiscardChanges()) Open(file);
+}
+
+bool ProgramDocument::SaveCommand() {
+  if (!file_) return SaveAsCommand();
+  return SaveAs(*file_);
+}
+
+bool ProgramDocument::SaveAsCommand() {
+  const auto file = host_.AskSaveFileName(kProgramFileType, file_.value_or(std::filesystem::path()));
+  return file && SaveAs(*file);
+}
+
+void ProgramDocument::ExportListingCommand() {
+  std::filesystem::path suggested;
+  if (file_) suggested = std::filesystem::path(*file_).replace_extension(".txt");
+  const auto file = host_.AskSaveFileName(kListingFileType, suggested);
+  if (!file) return;
+  const std::string text = host_.ListingFileText(listing_.ComposeListingText());
+  if (const std::string reason = SaveFileSafely(*file, text, files_); !reason.empty())
+    host_.ShowMessage("Das Listing kann nicht in die Datei " + Quoted(*file) + " geschrieben werden: " + reason +
+                      ".");
+}
+
+bool ProgramDocument::CloseRequested() { return MayDiscardChanges(); }
+
+void ProgramDocument::NewProgramCommand() {
+  listing_.NewProgram();
+  file_.reset();
+  savedBytes_.clear();
+  RefreshCaption();
+}
+
+void ProgramDocument::ProgramEdited() { RefreshCaption(); }
+
+bool ProgramDocument::Open(const std::filesystem::path &file) {
+  std::string contents;
+  if (const std::string reason = files_.ReadAll(file, kMaxFileBytes, contents); !reason.empty()) {
+    host_.ShowMessage("Die Datei " + Quoted(file) + " kann nicht gelesen werden: " + reason + ".");
+    return false;
+  }
+  if (contents.size() > kMaxFileBytes) {
+    host_.ShowMessage("Die Datei " + Quoted(file) + " ist zu groß für ein Programm.");
+    return false;
+  }
+  const HexImage image = ReadIntelHex(contents, static_cast<std::size_t>(kMaxInstructions));
+  if (image.fault != HexFault::None) {
+    host_.ShowMessage(HexFaultMessage(file, image));
+    return false;
+  }
+  for (std::size_t i = 0; i < image.bytes.size(); ++i) {
+    if (!IsInstructionByte(image.bytes[i])) {
+      host_.ShowMessage("Die Datei " + Quoted(file) + " enthält an Adresse " +
+                        HexText(image.firstAddress + static_cast<int>(i)) + " das Byte " +
+                        TwoDigits(image.bytes[i]) + ", das keine Anweisung ist.");
+      return false;
+    }
+  }
+  RebuildProgram(listing_, image.bytes);
+  file_ = FullPath(file);
+  savedBytes_ = image.bytes;
+  RefreshCaption();
+  return true;
+}
+
+bool ProgramDocument::SaveAs(const std::filesystem::path &file) {
+  std::vector<std::uint8_t> bytes = ProgramBytes(listing_);
+  if (const std::string reason = SaveFileSafely(file, WriteIntelHex(bytes), files_); !reason.empty()) {
+    host_.ShowMessage("Die Datei " + Quoted(file) + " kann nicht gespeichert werden: " + reason + ".");
+    return false;
+  }
+  file_ = FullPath(file);
+  savedBytes_ = std::move(bytes);
+  RefreshCaption();
+  return true;
+}
+
+bool ProgramDocument::IsChanged() const {
+  const auto &entries = listing_.ByteEntries();
+  if (entries.empty()) return false;
+  if (entries.size() != savedBytes_.size()) return true;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (ByteValue(entries[i]) != savedBytes_[i]) return true;
+  return false;
+}
+
+std::string ProgramDocument::WindowCaption() const {
+  if (!file_) return std::string(kProgramTitle);
+  return (IsChanged() ? "*" : "") + DisplayName(*file_) + " – " + std::string(kProgramTitle);
+}
+
+bool ProgramDocument::MayDiscardChanges() {
+  if (!IsChanged()) return true;
+  switch (host_.AskSaveChanges(kSaveChangesQuestion)) {
+    case DocumentHost::SaveAnswer::Save:
+      return SaveCommand();
+    case DocumentHost::SaveAnswer::Discard:
+      return true;
+    case DocumentHost::SaveAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void ProgramDocument::RefreshCaption() {
+  std::string caption = WindowCaption();
+  if (caption == shownCaption_) return;
+  shownCaption_ = std::move(caption);
+  host_.ShowCaption(shownCaption_);
+}
+
+}  // namespace opgrid::editor
