@@ -52,7 +52,7 @@ if(OPGRID_BUILD_TESTS)
 
   # The behavioural suite that also runs against the fake layer and, on
   # Linux, against pseudo-terminals: here linked against lineio.dll through
-  # its import library, with the far ends of COM1 and COM2 opened by path.
+  # its import library, with the far ends of its ports opened by path.
   opgrid_gtest(lineio_wine_conformance_tests
     SOURCES ${LINEIO_DIR}/tests/conformance_test.cpp ${LINEIO_DIR}/tests/windows/backend_wine.cpp
     LIBS lineio
@@ -61,11 +61,9 @@ if(OPGRID_BUILD_TESTS)
   set_target_properties(lineio_wine_conformance_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
-  # The export table as the linker wrote it: the names of lineio.h, in its
-  # order, at the ordinals 1 to 43.
-  string(REGEX MATCHALL "LINEIO_CALL [A-Z0-9]+\\(" lineio_exported "${lineio_header}")
-  list(TRANSFORM lineio_exported REPLACE "LINEIO_CALL ([A-Z0-9]+)\\(" "\\1")
-  list(JOIN lineio_exported "," lineio_exported)
+  # The export table as the linker wrote it: the names of the export list, in
+  # its order, at the ordinals 1 to 43, undecorated.
+  list(JOIN LINEIO_EXPORTS "," lineio_exported)
   add_test(NAME lineio_dll_export_table
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OPGRID_OBJDUMP} -DDLL=$<TARGET_FILE:lineio>
             "-DEXPECTED=${lineio_exported}" -P ${PROJECT_SOURCE_DIR}/cmake/check_win32_exports.cmake)

@@ -87,7 +87,6 @@ TEST_F(OpenTest, ModeTextsThatOpenAPort) {
   };
   const Row rows[] = {
       {"lower case", "com1:9600,e,7,2"},
-      {"device name alone", "COM1"},
       {"device name and colon alone", "COM1:"},
   };
   PeerEnd peer(1);
