@@ -1,28 +1,24 @@
 #!/usr/bin/env bash
 # windows-app-tests.sh [--screenshot]
-# The Windows tests of opgrid.exe, under 32-bit Wine on a private Xvfb
-# display: the editor's and the layout's tests built for Windows, the window
-# checked from inside its own process against the layout table, the device
-# panel through the real device link against the recording lineio double,
-# a missing library and a missing routine, the real lineio.dll opening COM1 on
-# a pseudo-terminal, the window's layout once more at 144 DPI, and opgrid.exe
-# started and closed as a user would.
+# The Windows tests of opgrid's window, under 32-bit Wine on a private Xvfb
+# display: the window checked from inside its own process against the layout
+# table, the device panel through the real device link against the recording
+# lineio double, a missing library and a missing routine, the real
+# lineio.dll opening COM1 on a pseudo-terminal, the window's layout once more
+# at 144 DPI, and opgrid.exe started and closed as a user would. Each suite
+# runs in a folder of its own with the lineio.dll it needs beside the program.
 # --screenshot also writes docs/opgrid-windows.png.
 #
-# Called by scripts/windows-tests.sh after its own tests, with its build
-# folder and Wine prefix; runs by hand as well:
-#   OPGRID_WIN32_BUILD  the cross-build folder (default build-win32), which is
-#                       configured with cmake/mingw-i686.cmake when it is new
-#   WINEPREFIX          the 32-bit prefix (default <build>/wineprefix). A
-#                       prefix without a port map gets one first, as
-#                       windows-tests.sh makes it: COM1 and COM2 on
-#                       <build>/wine-ports/com1 and com2, COM3 to COM9 on a
-#                       path that does not exist.
-# If nothing is at COM1's path, a pseudo-terminal is linked there for the run.
-# Everything runs inside scripts/port-guard. Exits non-zero on any failure.
+# Called by scripts/windows-tests.sh after CTest; runs by hand as well, with
+# OPGRID_WIN32_BUILD naming the cross-build folder (default build-win32,
+# configured with cmake/mingw-i686.cmake when it is new). The prefix, its port
+# map and COM1's pseudo-terminal are those of the CTest fixtures
+# (scripts/lib/wine-common.sh, scripts/wine-fixture). Everything runs inside
+# scripts/port-guard. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+wine_root=$root
 script=windows-app-tests.sh
 screenshot=0
 for arg in "$@"; do
@@ -33,83 +29,71 @@ for arg in "$@"; do
 done
 # shellcheck source=lib/wine-common.sh
 . "$root/scripts/lib/wine-common.sh"
-run_guarded "$@"
+run_guarded "$root/scripts/$script" "$@"
 
 build=$(realpath -m "${OPGRID_WIN32_BUILD:-$root/build-win32}")
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 work=$build/win32-app-tests
-tools=(i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver Xvfb socat)
-[ $screenshot = 1 ] && tools+=(python3)
-require_tools "${tools[@]}"
+
+started=$(date +%s.%N)
+failures=()
+passes=()
+elapsed() { awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+step() { printf '\n--- %s [%s s]\n' "$*" "$(elapsed)"; }
+# Prints the one PASS or FAIL line and ends the script.
+finish() {
+  if [ ${#failures[@]} -eq 0 ]; then
+    echo "$script: PASS (${passes[*]}) in $(elapsed) s"
+    exit 0
+  fi
+  echo "$script: FAIL (${failures[*]}${passes:+; passed: ${passes[*]}}) in $(elapsed) s"
+  exit 1
+}
+# fail <what> [message]: records a failure that ends the run, and ends it.
+fail() {
+  [ $# -lt 2 ] || echo "$script: $2" >&2
+  failures+=("$1")
+  finish
+}
+# wait_until <seconds> <command...>: polls every 50 ms until the command
+# succeeds or the time is up (status 1).
+wait_until() {
+  local tries=$(($1 * 20))
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+for tool in i686-w64-mingw32-g++-posix wine wineserver Xvfb socat; do
+  command -v "$tool" >/dev/null || fail "$tool" "$tool is missing (scripts/install-deps.sh windows installs it)"
+done
 
 # ---- Cross build ------------------------------------------------------------------
-step "Cross build of opgrid.exe and its tests in $build"
-configure=(-DOPGRID_WITH_WINDOW=ON -DOPGRID_WITH_DEVICELINK=ON -DOPGRID_WITH_LINEIO=ON -DOPGRID_BUILD_TESTS=ON)
+step "Cross build of opgrid.exe and its window tests in $build"
+configure=()
 if [ ! -f "$build/CMakeCache.txt" ]; then
   configure+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
 mkdir -p "$build"
 cmake -S . -B "$build" "${configure[@]}" >"$build/app-configure.log" 2>&1 ||
   { cat "$build/app-configure.log"; fail configure; }
-targets=(editor_tests layout_tests opgrid opgrid_win32_tests opgrid_win32_screenshot lineio
-  win32_lineio_double win32_lineio_without_txd)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || fail build
+targets=(opgrid opgrid_win32_tests opgrid_win32_screenshot lineio win32_lineio_double win32_lineio_without_txd)
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}" || fail build
 exe=$build/opgrid/opgrid.exe
 tests=$build/opgrid/window/win32/tests
 real_dll=$build/lineio/lineio.dll
 
-step "Imports of opgrid.exe"
-imports_ok=1
-for binary in "$exe" "$tests/opgrid_win32_tests.exe" "$tests/lineio_double/lineio.dll"; do
-  dlls=$(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
-  echo "$(basename "$binary"): $(echo $dlls)"
-  for dll in $dlls; do
-    case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
-      *) echo "not a system DLL: $dll"; imports_ok=0 ;;
-    esac
-  done
-done
-# opgrid loads lineio by name at run time; it must not be linked against it.
-i686-w64-mingw32-objdump -p "$exe" | grep -qi 'DLL Name: lineio' && { echo "opgrid.exe imports lineio"; imports_ok=0; }
-if [ $imports_ok = 1 ]; then passes+=(imports); else failures+=(imports); fi
-
 # ---- Wine session on a private display ------------------------------------------------
-ports=$build/wine-ports
-absent=$ports/absent
-mkdir -p "$ports"
-rm -f "$absent"
-
-port_path() {  # the path that the prefix maps COM$1 to
-  awk -v key="\"COM$1\"" '
-    /^\[/ { inside = ($0 ~ /^\[Software\\\\Wine\\\\Ports\]/) }
-    inside && index($0, key "=") == 1 { sub(/^[^=]*="/, ""); sub(/"$/, ""); print; exit }
-  ' "$WINEPREFIX/system.reg" 2>/dev/null
-}
-# True when the prefix maps every COM1 to COM9 away from /dev/ttyS* and has
-# the crash dialog switched off.
-port_map_complete() {
-  local n
-  for n in 1 2 3 4 5 6 7 8 9; do
-    case "$(port_path $n)" in "" | /dev/ttyS*) return 1 ;; esac
-  done
-  awk '
-    /^\[/ { inside = ($0 ~ /^\[Software\\\\Wine\\\\WineDbg\]/) }
-    inside && $0 == "\"ShowCrashDialog\"=dword:00000000" { found = 1 }
-    END { exit !found }
-  ' "$WINEPREFIX/user.reg" 2>/dev/null
-}
-
+wine_settings "$build"
+ensure_prefix
 xvfb_pid=
-socat_pid=
+ports_up=0
 cleanup() {
-  # Every Wine process ends while the display and the pseudo-terminal exist.
+  # Every Wine process ends while the display and the pseudo-terminals exist.
   end_wine_session
-  if [ -n "$socat_pid" ]; then
-    kill "$socat_pid" 2>/dev/null || true
-    wait "$socat_pid" 2>/dev/null || true
-    rm -f "$com1"
-  fi
+  rm -f "$wine_ports/display"
+  [ $ports_up = 0 ] || "$root/scripts/wine-fixture" "$build" ports-down || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -117,29 +101,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A session left running (by windows-tests.sh, without a display) ends first:
-# the session that starts next draws on this script's display.
-end_wine_session
-
-step "Wine prefix $WINEPREFIX"
-if [ -f "$WINEPREFIX/system.reg" ] && port_map_complete; then
-  echo "reusing the prefix and its port map"
-else
-  regfile=$build/wine-app-ports.reg
-  write_port_map "$regfile" "$ports/com1" "$ports/com2" "$absent"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    WINEDLLOVERRIDES="mscoree,mshtml=d" timeout 180 wineboot -i >"$build/app-wineboot.log" 2>&1 ||
-      { cat "$build/app-wineboot.log"; fail "wine prefix" "wineboot could not make the prefix within 180 s"; }
-  fi
-  timeout 60 wine regedit /S "$regfile" || fail "wine registry" "regedit could not write the port map"
-  timeout 60 wineserver -w || fail "wine prefix" "the prefix's Wine session did not end within 60 s"
-  defuse_links
-  port_map_complete ||
-    fail "port map" "the prefix does not map every COM1 to COM9 away from /dev/ttyS*, or shows a crash dialog"
-  echo "made the port map"
-fi
-com1=$(port_path 1)
-echo "COM1 -> $com1"
+step "Wine prefix $WINEPREFIX, COM1 on a pseudo-terminal"
+ports_up=1
+"$root/scripts/wine-fixture" "$build" ports-up || fail "pty for COM1"
 
 # Xvfb picks a free display itself and writes its number when it is ready.
 display_file=$build/app-xvfb.display
@@ -151,21 +115,13 @@ xvfb_settled() { [ -n "$(tr -dc 0-9 <"$display_file")" ] || ! kill -0 "$xvfb_pid
 wait_until 30 xvfb_settled || true
 display=$(tr -dc 0-9 <"$display_file")
 [ -n "$display" ] || { cat "$build/app-xvfb.log"; fail Xvfb "Xvfb gave no display within 30 s"; }
-export DISPLAY=:$display
-unset WAYLAND_DISPLAY
+# The session that draws the windows starts on this display.
+end_wine_session
+echo "$display" >"$wine_ports/display"
+wine_settings "$build"
+start_wine_session
 echo "Xvfb on $DISPLAY"
 
-if [ ! -e "$com1" ]; then
-  socat pty,raw,echo=0,link="$com1" pty,raw,echo=0 &
-  socat_pid=$!
-  wait_until 30 test -e "$com1" || fail "pty for COM1" "socat made no pseudo-terminal at $com1 within 30 s"
-  echo "COM1 on a pseudo-terminal of this run: $(readlink -f "$com1")"
-fi
-
-# Without a window manager Wine would wait for one each time a window
-# closes; unmanaged windows close at once.
-timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null ||
-  fail "wine registry" "could not switch the window manager off"
 # The window is laid out at the system's DPI. Everything runs at 96, the
 # layout's own pixels (a run that was cut short may have left another), and
 # the layout checks once more at 144.
@@ -189,11 +145,6 @@ run_suite() {
   fi
 }
 
-for program in "$build/opgrid/editor/tests/editor_tests.exe" "$build/opgrid/window/tests/layout_tests.exe"; do
-  name=$(basename "$program" .exe)
-  step "$name under Wine"
-  if timeout 300 wine "$program" --gtest_color=no; then passes+=("$name"); else failures+=("$name"); fi
-done
 # Every suite that needs no lineio.dll runs here, new ones included.
 run_suite window window - '-WireTest.*:MissingRoutineTest.*:RealPortTest.*'
 run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*'
