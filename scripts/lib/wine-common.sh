@@ -94,10 +94,10 @@ write_registry() {
   } >"$1"
 }
 
-# What the prefix's stamp must say: the Wine version and the registry settings.
+# What the prefix's stamp must say: the Wine version and the registry
+# settings. Computed without writing a file, since many programs ask at once.
 wine_stamp() {
-  write_registry "$wine_build/wine-registry.reg"
-  echo "$(wine --version) $(sha256sum "$wine_build/wine-registry.reg" | cut -d' ' -f1)"
+  echo "$(wine --version) $(write_registry /dev/stdout | sha256sum | cut -d' ' -f1)"
 }
 
 # Wine's mount manager links every COM number it does not find in the
@@ -151,6 +151,7 @@ ensure_prefix() {
     [ "$(cat "$WINEPREFIX/.lineio-configured" 2>/dev/null)" = "$stamp" ] && exit 0
     echo "wine: making the prefix $WINEPREFIX" >&2
     rm -rf "$WINEPREFIX"
+    write_registry "$wine_build/wine-registry.reg"
     if ! timeout 180 wineboot -i >"$wine_build/wineboot.log" 2>&1; then
       cat "$wine_build/wineboot.log" >&2
       echo "wine: wineboot could not make the prefix within 180 s" >&2
