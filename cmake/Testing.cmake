@@ -29,7 +29,8 @@ else()
   set(OPGRID_BUILD_BENCHMARKS OFF)
 endif()
 
-# Test programs of the cross build that a script runs instead of CTest.
+# Test programs of the cross build whose suites run each in a folder of its
+# own (opgrid_wine_suite in WineTests.cmake) instead of being discovered.
 set(OPGRID_WINE_RUN_BY_SCRIPT opgrid_win32_tests)
 
 # opgrid_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PORTS])

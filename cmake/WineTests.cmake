@@ -6,9 +6,16 @@
 #   build's private prefix <build>/wineprefix (scripts/lib/wine-common.sh).
 # - Fixtures (scripts/wine-fixture), one CTest test per step:
 #     wine        the prefix with its port map checked, the session ended at the end
-#     wine_ports  COM1 and COM2 on linked pseudo-terminal pairs (socat), with
-#                 far ends the tests open by path; every test that needs them
-#                 also takes the resource lock wine_ports, so one runs at a time
+#     wine        also a private Xvfb display for every Wine program (windows
+#                 are drawn there), when Xvfb is installed
+#     wine_ports  COM1, COM2, COM3 and COM12 on linked pseudo-terminal pairs
+#                 (socat), with far ends the tests open by path; every test
+#                 that needs them also takes the resource lock wine_ports, so
+#                 one runs at a time
+# - opgrid_wine_suite(<name> ...): one suite of a test program, run in a
+#   folder of its own with the lineio.dll it needs beside the program; the
+#   suites that open windows take the resource lock wine_display, so that
+#   one at a time draws and changes the system's DPI
 # - opgrid_wine_imports(<name> TARGETS <target>... [FORBIDDEN <dll>...]): the
 #   check that the targets' binaries import only the system's own DLLs
 #   (cmake/check_win32_imports.cmake holds the one allow-list).
@@ -30,6 +37,35 @@ set_tests_properties(wine_ports_up PROPERTIES FIXTURES_SETUP wine_ports FIXTURES
   RESOURCE_LOCK wine_ports TIMEOUT 60 LABELS wine)
 set_tests_properties(wine_ports_down PROPERTIES FIXTURES_CLEANUP wine_ports FIXTURES_REQUIRED wine
   RESOURCE_LOCK wine_ports TIMEOUT 120 LABELS wine)
+
+# opgrid_wine_suite(<test name> TARGET <program> FILTER <gtest filter>
+#                   [DLL <target placed beside it as lineio.dll>] [PORTS] [DPI <dpi>])
+# Each run copies the program (and the DLL) afresh into
+# <build folder>/suites/<test name>/; DPI runs it with the system set to that
+# DPI and OPGRID_TEST_DPI naming it, and sets the system back to 96.
+function(opgrid_wine_suite name)
+  cmake_parse_arguments(ARG "PORTS" "TARGET;FILTER;DLL;DPI" "" ${ARGN})
+  set(dll -)
+  if(ARG_DLL)
+    add_dependencies(${ARG_TARGET} ${ARG_DLL})
+    set(dll $<TARGET_FILE:${ARG_DLL}>)
+  endif()
+  set(dpi 96)
+  if(ARG_DPI)
+    set(dpi ${ARG_DPI})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${opgrid_wine_fixture} suite ${CMAKE_CURRENT_BINARY_DIR}/suites/${name} ${dpi}
+            $<TARGET_FILE:${ARG_TARGET}> ${dll} --gtest_color=no "--gtest_filter=${ARG_FILTER}")
+  set(fixtures wine)
+  set(locks wine_display)
+  if(ARG_PORTS)
+    list(APPEND fixtures wine_ports)
+    list(APPEND locks wine_ports)
+  endif()
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK "${locks}"
+    TIMEOUT 300 LABELS window)
+endfunction()
 
 function(opgrid_wine_imports name)
   cmake_parse_arguments(ARG "" "" "TARGETS;FORBIDDEN" ${ARGN})
@@ -60,6 +96,13 @@ function(opgrid_wine_check_imports)
   # opgrid.exe loads lineio.dll by name at run time; it must not link it.
   if(TARGET opgrid)
     opgrid_wine_imports(win32_imports_opgrid TARGETS opgrid FORBIDDEN lineio.dll)
+    # Started with the real library beside it as a user would, and closed.
+    if(TARGET lineio)
+      add_test(NAME opgrid_exe_starts_and_closes
+        COMMAND ${opgrid_wine_fixture} start-and-close $<TARGET_FILE:opgrid> $<TARGET_FILE:lineio>)
+      set_tests_properties(opgrid_exe_starts_and_closes PROPERTIES FIXTURES_REQUIRED wine
+        RESOURCE_LOCK wine_display TIMEOUT 120 LABELS window)
+    endif()
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL opgrid_wine_check_imports)

@@ -4,10 +4,9 @@
 # (MinGW-w64 i686) in build-win32/ and runs its CTest tests there, inside
 # scripts/port-guard. CTest runs every Windows test program under 32-bit
 # Wine, in a private prefix with its port map, and checks the DLL's export
-# table and the import tables (cmake/WineTests.cmake). Then
-# scripts/windows-app-tests.sh runs the window's tests under Wine and Xvfb.
-# Arguments go to ctest (for example -R lineio_dll). Exits non-zero on any
-# failure.
+# table and the import tables (cmake/WineTests.cmake); the window's tests
+# draw on a private Xvfb display. Arguments go to ctest (for example
+# -R lineio_dll or -L window). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,8 +23,5 @@ cmake --build "$build" -j "$jobs"
 
 status=0
 scripts/port-guard ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@" || status=1
-if [ $# -eq 0 ]; then
-  scripts/windows-app-tests.sh || status=1
-fi
 if [ $status = 0 ]; then echo "windows-tests.sh: PASS"; else echo "windows-tests.sh: FAIL"; fi
 exit $status

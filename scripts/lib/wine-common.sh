@@ -12,7 +12,8 @@
 #                                  far end of each
 #   <build>/wine-ports/absent      a path that never exists: every other COM
 #                                  number up to COM255
-#   <build>/wine-ports/display     the X display of the wine_display fixture
+#   <build>/wine-ports/display     the X display of the wine fixture and its
+#                                  Xvfb's process id
 
 # ---- The guard ------------------------------------------------------------------------
 # Inside scripts/port-guard every /dev/ttyS* is the null device.
@@ -51,8 +52,11 @@ wine_settings() {
   # No Mono or Gecko: the test programs need neither.
   export WINEDLLOVERRIDES="mscoree,mshtml=d"
   unset WAYLAND_DISPLAY
-  if [ -s "$wine_ports/display" ]; then
-    export DISPLAY=:$(cat "$wine_ports/display")
+  # The display of the wine fixture, while its Xvfb runs.
+  local number pid
+  read -r number pid 2>/dev/null <"$wine_ports/display" || true
+  if [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null; then
+    export DISPLAY=:$number
   else
     unset DISPLAY
   fi
