@@ -1,12 +1,9 @@
 // opgrid: the programming aid's one window, its program model and the device
 // link. It takes no settings from its command line or its environment.
 #include <QApplication>
-#include <memory>
 
-#include "devicelink/device_panel.h"
-#include "editor/program_listing.h"
-#include "window/form1.h"
-#include "window/toolkit.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
 
 int main() {
   // Qt is given the program's name only, so no option on the command line
@@ -18,12 +15,7 @@ int main() {
   QApplication app(argc, argv);
   opgrid::window::PrepareToolkit();
 
-  opgrid::editor::ProgramListing listing;
-  opgrid::window::Form1 form(listing);
-  const std::unique_ptr<opgrid::devicelink::DevicePanel> panel = opgrid::devicelink::CreateDeviceLink(form, listing);
-  form.SetDevicePanel(panel.get());
-  form.show();
-  const int status = QApplication::exec();
-  form.SetDevicePanel(nullptr);
-  return status;
+  opgrid::window::QtWindow window;
+  window.Window().show();
+  return QApplication::exec();
 }

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 scripts/install-deps.sh linux
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target opgrid_screenshot
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target opgrid_screenshot
 mkdir -p docs
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$build/opgrid/window/tests/opgrid_screenshot" docs/opgrid.png
+  "$build/opgrid/window/qt/tests/opgrid_screenshot" docs/opgrid.png
 echo "screenshot.sh: wrote docs/opgrid.png"

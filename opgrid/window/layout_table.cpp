@@ -1,6 +1,8 @@
 #include "layout_table.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <vector>
 
 namespace opgrid::window {
@@ -13,6 +15,7 @@ constexpr FontSpec kYkvFont{"MS Sans Serif", 1200, true};
 constexpr FontSpec kOutputsFont{"MS Sans Serif", 1350, true};
 
 using K = ControlKind;
+using C = Command;
 
 // Creation order is focus order: the listing, then (after Text3) the grid,
 // the editing buttons and views, then the device panel row by row.
@@ -38,24 +41,30 @@ constexpr std::array kControls = std::to_array<ControlSpec>({
     {K::Label, "Label17", {11640, 240, 375, 255}, "Ret", kHeaderFont},
 
     // The listing area: three overlapping views, one visible at a time.
-    {K::ListBox, "List1", {120, 600, 2055, 5580}, "", kListingFont},
+    {K::ListBox, "List1", {120, 600, 2055, 5580}, "", kListingFont, true, {}, false, false, C::None, C::SelectLine},
     {K::ListBox, "List2", {720, 480, 735, 5715}, "", std::nullopt, false},
-    {K::MultiLineTextBox, "Text3", {0, 720, 1935, 5655}, "", std::nullopt, false},
+    {K::MultiLineTextBox, "Text3", {0, 720, 1935, 5655}, "", std::nullopt, false, {}, false, false, C::None,
+     C::EditListingText},
 
     // The free space under grid columns 5 to 7.
     {K::Label, "Label20", {5640, 4800, 1335, 495}, "Für HT46F47 mit YKV-Firmware:", std::nullopt, true, {}, true},
     {K::PushButton, "Command195", {5160, 5400, 2055, 615}, "FF an 1. und2. Adresse schreiben", std::nullopt, true, {},
-     true},
+     true, false, C::AppendFFPair},
 
     {K::Line, "Line1", {120, 6480, 11880, 0}, ""},
 
     // Lower left: editing buttons and the choice of view.
-    {K::PushButton, "Command115", {120, 6600, 1095, 495}, "Zeile löschen", std::nullopt, true, {}, true},
-    {K::PushButton, "Command114", {1320, 6600, 975, 495}, "Neues Programm", std::nullopt, true, {}, true},
+    {K::PushButton, "Command115", {120, 6600, 1095, 495}, "Zeile löschen", std::nullopt, true, {}, true, false,
+     C::DeleteLastInstruction},
+    {K::PushButton, "Command114", {1320, 6600, 975, 495}, "Neues Programm", std::nullopt, true, {}, true, false,
+     C::NewProgram},
     {K::Frame, "Frame1", {120, 7080, 2535, 1095}, "Anzeige"},
-    {K::OptionButton, "Option1", {120, 240, 1095, 255}, "Programm", std::nullopt, true, "Frame1", false, true},
-    {K::OptionButton, "Option2", {1320, 240, 1095, 255}, "YKV-Bytes", std::nullopt, true, "Frame1"},
-    {K::OptionButton, "Option3", {360, 600, 1575, 255}, "Text des Listings", std::nullopt, true, "Frame1"},
+    {K::OptionButton, "Option1", {120, 240, 1095, 255}, "Programm", std::nullopt, true, "Frame1", false, true,
+     C::ShowListingView},
+    {K::OptionButton, "Option2", {1320, 240, 1095, 255}, "YKV-Bytes", std::nullopt, true, "Frame1", false, false,
+     C::ShowByteView},
+    {K::OptionButton, "Option3", {360, 600, 1575, 255}, "Text des Listings", std::nullopt, true, "Frame1", false,
+     false, C::ShowListingTextView},
 
     // The title.
     {K::Label, "Label7", {3480, 6720, 3975, 375}, "YKV-PROGRAMMIERHILFE 2", kTitleFont},
@@ -64,14 +73,14 @@ constexpr std::array kControls = std::to_array<ControlSpec>({
     {K::Label, "Label19", {7800, 6600, 3615, 255}, "PROGRAMMIERUNG DES YKV-CONTROLLERS", std::nullopt, true, {}, true},
     {K::Label, "Label16", {7560, 6960, 1095, 375}, "     Page für YKV-Progamm", std::nullopt, true, {}, true},
     {K::TextBox, "Text4", {8760, 7080, 255, 285}, "0"},
-    {K::PushButton, "Command197", {9240, 6960, 975, 375}, "auswählen"},
+    {K::PushButton, "Command197", {9240, 6960, 975, 375}, "auswählen", std::nullopt, true, {}, false, false, C::SelectPage},
     {K::Label, "Label23", {10320, 6960, 615, 375}, "YKV:", kYkvFont},
-    {K::PushButton, "Command190", {11040, 6960, 975, 375}, "YKV-Prog"},
-    {K::PushButton, "Command188", {7680, 7440, 975, 375}, "Open"},
-    {K::PushButton, "Command90", {9240, 7440, 975, 375}, "S2"},
+    {K::PushButton, "Command190", {11040, 6960, 975, 375}, "YKV-Prog", std::nullopt, true, {}, false, false, C::TransferProgram},
+    {K::PushButton, "Command188", {7680, 7440, 975, 375}, "Open", std::nullopt, true, {}, false, false, C::OpenPort},
+    {K::PushButton, "Command90", {9240, 7440, 975, 375}, "S2", std::nullopt, true, {}, false, false, C::PressS2},
     {K::Label, "Label21", {10440, 7440, 375, 375}, "0", kOutputsFont},
-    {K::PushButton, "Command89", {11040, 7440, 975, 375}, "RESET"},
-    {K::PushButton, "Command189", {7680, 7920, 975, 375}, "Close"},
+    {K::PushButton, "Command89", {11040, 7440, 975, 375}, "RESET", std::nullopt, true, {}, false, false, C::PulseReset},
+    {K::PushButton, "Command189", {7680, 7920, 975, 375}, "Close", std::nullopt, true, {}, false, false, C::ClosePort},
     {K::Label, "Label10", {8880, 8040, 615, 255}, "COM"},
     {K::TextBox, "Text2", {9720, 7920, 375, 375}, "1"},
     {K::Label, "Label11", {10440, 8040, 975, 255}, "geschlossen"},
@@ -142,16 +151,89 @@ const ControlSpec *FindControl(std::string_view name) {
   return nullptr;
 }
 
-PixelRect ToPixels(const TwipsRect &rect, ControlKind kind) {
-  const int left = TwipsToPixels(rect.left);
-  const int top = TwipsToPixels(rect.top);
+PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi) {
+  const int left = ScaleTwips(rect.left, dpi);
+  const int top = ScaleTwips(rect.top, dpi);
+  int width = ScaleTwips(rect.left + rect.width, dpi) - left;
+  int height = ScaleTwips(rect.top + rect.height, dpi) - top;
   if (kind == ControlKind::Line) {
     // A horizontal or vertical line, one pixel thick; the end point is not drawn.
-    const int width = TwipsToPixels(rect.left + rect.width) - left;
-    const int height = TwipsToPixels(rect.top + rect.height) - top;
-    return {left, top, width == 0 ? 1 : width, height == 0 ? 1 : height};
+    width = std::max(width, 1);
+    height = std::max(height, 1);
   }
-  return {left, top, TwipsToPixels(rect.left + rect.width) - left, TwipsToPixels(rect.top + rect.height) - top};
+  return {left, top, width, height};
+}
+
+std::vector<double> ColumnDigitTargets(int dpi) {
+  // Each column's extent over all its rows (columns A and B widen from row 3).
+  std::array<int, 15> left{};
+  std::array<int, 15> right{};
+  left.fill(INT_MAX);
+  right.fill(INT_MIN);
+  for (const GridButtonSpec &button : GridButtons()) {
+    const PixelRect rect = ScaleRect(button.rect, ControlKind::PushButton, dpi);
+    const std::size_t column = button.entry->commandNibble;
+    left[column] = std::min(left[column], rect.left);
+    right[column] = std::max(right[column], rect.left + rect.width);
+  }
+  const int labelLeft = ScaleRect(FindControl(kColumnDigitsLabel)->rect, ControlKind::Label, dpi).left;
+  std::vector<double> targets;
+  for (std::size_t column = 1; column < left.size(); ++column) {
+    if (left[column] <= right[column]) targets.push_back((left[column] + right[column]) / 2.0 - labelLeft);
+  }
+  return targets;
+}
+
+std::vector<int> SpreadBlanks(std::string_view caption, const std::vector<int> &advances,
+                              const std::vector<double> &targets) {
+  const std::size_t count = std::min(caption.size(), advances.size());
+  std::vector<double> widths(advances.begin(), advances.begin() + static_cast<std::ptrdiff_t>(count));
+  double x = 0;  // where the current run of blanks starts, as drawn
+  std::size_t word = 0;
+  for (std::size_t i = 0; i < count;) {
+    std::size_t runEnd = i;
+    while (runEnd < count && caption[runEnd] == ' ') ++runEnd;
+    std::size_t wordEnd = runEnd;
+    double wordWidth = 0;
+    while (wordEnd < count && caption[wordEnd] != ' ') wordWidth += advances[wordEnd++];
+    const std::size_t blanks = runEnd - i;
+    if (blanks > 0 && wordEnd > runEnd && word < targets.size()) {
+      const double run = std::max(targets[word] - wordWidth / 2 - x, 0.0);
+      for (std::size_t b = i; b < runEnd; ++b) widths[b] = run / static_cast<double>(blanks);
+    }
+    for (std::size_t b = i; b < runEnd; ++b) x += widths[b];
+    x += wordWidth;
+    if (wordEnd > runEnd) ++word;
+    i = wordEnd;
+  }
+  std::vector<int> spread;
+  double position = 0;
+  int drawn = 0;
+  for (const double width : widths) {
+    position += width;
+    const int next = static_cast<int>(position + 0.5);
+    spread.push_back(next - drawn);
+    drawn = next;
+  }
+  return spread;
+}
+
+std::vector<std::string_view> TabOrder() {
+  std::vector<std::string_view> order;
+  for (const ControlSpec &control : kControls) {
+    switch (control.kind) {
+      case ControlKind::Label:
+      case ControlKind::Frame:
+      case ControlKind::Line:
+        break;
+      default:
+        order.push_back(control.name);
+    }
+    if (control.name == kGridFollows) {
+      for (const GridButtonSpec &button : GridButtons()) order.push_back(button.name);
+    }
+  }
+  return order;
 }
 
 }  // namespace opgrid::window

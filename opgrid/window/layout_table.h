@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/instruction_catalogue.h"
 
@@ -42,6 +43,28 @@ struct FontSpec {
   bool bold;
 };
 
+// What a control's event asks the window to do: the operation of the program
+// model or of the device panel that it starts, or nothing.
+enum class Command {
+  None,
+  AppendInstruction,      // a grid button: its catalogue entry
+  AppendFFPair,
+  DeleteLastInstruction,
+  NewProgram,
+  ShowListingView,
+  ShowByteView,
+  ShowListingTextView,
+  OpenPort,
+  ClosePort,
+  PulseReset,
+  PressS2,
+  SelectPage,
+  TransferProgram,
+  SelectLine,             // the user selected a line of the listing
+  EditListingText,        // the user edited the listing text
+  CloseWindow,            // the user asks to close the window
+};
+
 struct ControlSpec {
   ControlKind kind;
   std::string_view name;
@@ -54,6 +77,8 @@ struct ControlSpec {
   // blanks, as the classic controls do when it is too wide for one line.
   bool wrapsCaption = false;
   bool markedAtStart = false;     // option buttons only
+  Command onClick = Command::None;   // a button's click
+  Command onChange = Command::None;  // the user changed the selection or the text
 };
 
 struct GridButtonSpec {
@@ -87,9 +112,25 @@ TwipsRect GridCellRect(int commandNibble, int dataNibble);
 // The control named `name`, or nullptr.
 const ControlSpec *FindControl(std::string_view name);
 
-// Twips to logical pixels: 15 twips make one pixel (96 dots per inch),
-// whatever the platform reports; rounded to the nearest pixel.
-constexpr int TwipsToPixels(int twips) { return twips >= 0 ? (2 * twips + 15) / 30 : -((-2 * twips + 15) / 30); }
+// The label whose caption spaces the grid's column digits with runs of blanks.
+inline constexpr std::string_view kColumnDigitsLabel = "Label22";
+
+// --- Scaling ---------------------------------------------------------------
+// The layout's own resolution: 15 twips make one pixel.
+inline constexpr int kLayoutDpi = 96;
+
+// Twips to pixels at `dpi` dots per inch, rounded to the nearest pixel
+// (halves away from zero).
+constexpr int ScaleTwips(int twips, int dpi) {
+  const long long scaled = 2LL * twips * dpi;
+  return static_cast<int>(scaled >= 0 ? (scaled + 1440) / 2880 : -((-scaled + 1440) / 2880));
+}
+
+// A point size (in hundredths) as a character height in pixels at `dpi`: at
+// 96, 8.25 pt is 11 px, 9.75 is 13, 12 is 16, 13.5 is 18.
+constexpr int ScaleFont(int hundredthsOfPoint, int dpi) {
+  return static_cast<int>((2LL * hundredthsOfPoint * dpi + 7200) / 14400);
+}
 
 struct PixelRect {
   int left;
@@ -98,13 +139,31 @@ struct PixelRect {
   int height;
 };
 
-// Both edges are rounded, so neighbouring controls stay flush. A line gets a
-// thickness of one pixel.
-PixelRect ToPixels(const TwipsRect &rect, ControlKind kind = ControlKind::Label);
+// A rectangle in twips as pixels at `dpi`. Both edges are rounded, so
+// neighbouring controls stay flush. A line is one pixel thick.
+PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi);
 
-// A point size as a pixel size at 96 dots per inch: 8.25 pt is 11 px, 9.75 is
-// 13, 12 is 16, 13.5 is 18.
-constexpr int FontPixelSize(int hundredthsOfPoint) { return (hundredthsOfPoint * 96 + 3600) / 7200; }
+// --- The column digits ------------------------------------------------------
+// The centre of each grid column (command nibbles 1 to 0xE, in order) in
+// pixels at `dpi`, measured from the left edge of kColumnDigitsLabel.
+std::vector<double> ColumnDigitTargets(int dpi);
+
+// Drawing advances for a caption of words (here single digits) between runs
+// of blanks, from the font's own `advances` (pixels per character): each run
+// of blanks is widened or narrowed so that the word after it is centred on
+// `targets[k]` (pixels from the caption's start; k counts the words), never
+// narrower than nothing. Words without a target keep the font's spacing.
+// Advances are whole pixels whose sums follow the exact positions. `caption`
+// is one byte per character (the caption is ASCII).
+std::vector<int> SpreadBlanks(std::string_view caption, const std::vector<int> &advances,
+                              const std::vector<double> &targets);
+
+// --- Keyboard ------------------------------------------------------------------
+// The controls that take the focus with the Tab key, in order: every control
+// of the table that the user works with (buttons, lists, text boxes, option
+// buttons), with the grid's buttons right after kGridFollows; hidden ones
+// (List2, Text3, Grid5A) hold their place and are passed over while hidden.
+std::vector<std::string_view> TabOrder();
 
 }  // namespace opgrid::window
 

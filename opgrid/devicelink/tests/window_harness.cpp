@@ -1,5 +1,5 @@
 // A test-side stand-in for opgrid's main(): it builds the same window and
-// device link, then drives the window as a user would, one step per
+// device link through the same composition, then drives the window as a user would, one step per
 // argument, and prints what it sees on standard output, one line each.
 //
 //   click:NAME        click the button whose object name is NAME
@@ -38,12 +38,10 @@
 #include <memory>
 #include <string>
 
-#include "devicelink/device_panel.h"
 #include "editor/instruction_catalogue.h"
-#include "editor/program_listing.h"
 #include "fake_lineio.h"
-#include "window/form1.h"
-#include "window/toolkit.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
 
 namespace {
 
@@ -175,10 +173,8 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("opgrid"));
   QApplication app(argc, argv);
   opgrid::window::PrepareToolkit();
-  opgrid::editor::ProgramListing listing;
-  opgrid::window::Form1 window(listing);
-  auto panel = opgrid::devicelink::CreateDeviceLink(window, listing);
-  window.SetDevicePanel(panel.get());
+  opgrid::window::QtWindow program;
+  opgrid::window::Form1 &window = program.Window();
   window.show();
 
   app.installEventFilter(new MessageBoxWatcher(&app));

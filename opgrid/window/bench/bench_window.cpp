@@ -24,8 +24,8 @@
 
 #include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
-#include "window/form1.h"
-#include "window/toolkit.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
 
 extern char **environ;
 
@@ -60,10 +60,9 @@ int StartupChild(int argc, char *argv[]) {
   const Clock::time_point start = Clock::now();
   QApplication app(argc, argv);
   opgrid::window::PrepareToolkit();
-  opgrid::editor::ProgramListing listing;
-  opgrid::window::Form1 form(listing);
-  form.show();
-  WaitUntilShown(form);
+  opgrid::window::QtWindow window;
+  window.Window().show();
+  WaitUntilShown(window.Window());
   std::printf("%.3f\n", Milliseconds(Clock::now() - start));
   std::fflush(stdout);
   return 0;
@@ -109,14 +108,16 @@ void MeasureStartup(const char *self) {
               process.median, process.max, main.median);
 }
 
-void MeasureClicks(opgrid::editor::ProgramListing &listing, opgrid::window::Form1 &form) {
+using opgrid::window::Command;
+
+void MeasureClicks(opgrid::window::QtWindow &window) {
+  const opgrid::editor::ProgramListing &listing = window.Listing();
+  opgrid::window::Form1 &form = window.Window();
   auto *button = form.findChild<QPushButton *>(QStringLiteral("Grid21"));  // "2 ms"
   const opgrid::editor::CatalogueEntry &entry = *opgrid::editor::FindCatalogueEntry(2, 1);
   for (const int size : {0, 100, 10000, 32000}) {
-    while (listing.AddressCounter() > size) listing.DeleteLastInstruction();
-    while (listing.AddressCounter() < size) {
-      listing.AppendInstruction(entry.value, entry.codeText, entry.mnemonic, false);
-    }
+    while (listing.AddressCounter() > size) form.Perform({Command::DeleteLastInstruction});
+    while (listing.AddressCounter() < size) form.Perform({Command::AppendInstruction, &entry});
     QApplication::processEvents();
     std::vector<double> samples;
     for (int i = 0; i < 300; ++i) {
@@ -124,7 +125,7 @@ void MeasureClicks(opgrid::editor::ProgramListing &listing, opgrid::window::Form
       button->click();
       QApplication::processEvents();  // the repaint of the list and its scroll bar
       samples.push_back(Milliseconds(Clock::now() - start));
-      listing.DeleteLastInstruction();
+      form.Perform({Command::DeleteLastInstruction});
       QApplication::processEvents();
     }
     const Figures f = Summarise(samples);
@@ -133,11 +134,11 @@ void MeasureClicks(opgrid::editor::ProgramListing &listing, opgrid::window::Form
   }
 }
 
-void MeasureListingText(opgrid::editor::ProgramListing &listing, opgrid::window::Form1 &form) {
+void MeasureListingText(opgrid::window::QtWindow &window) {
+  const opgrid::editor::ProgramListing &listing = window.Listing();
+  opgrid::window::Form1 &form = window.Window();
   const opgrid::editor::CatalogueEntry &entry = *opgrid::editor::FindCatalogueEntry(0xD, 0xA);  // the longest line
-  while (listing.AddressCounter() < opgrid::editor::kMaxInstructions) {
-    listing.AppendInstruction(entry.value, entry.codeText, entry.mnemonic, false);
-  }
+  while (listing.AddressCounter() < opgrid::editor::kMaxInstructions) form.Perform({Command::AppendInstruction, &entry});
   auto *text = form.findChild<QRadioButton *>(QStringLiteral("Option3"));
   auto *program = form.findChild<QRadioButton *>(QStringLiteral("Option1"));
   QApplication::processEvents();
@@ -170,11 +171,10 @@ int main(int argc, char *argv[]) {
 
   QApplication app(argc, argv);
   opgrid::window::PrepareToolkit();
-  opgrid::editor::ProgramListing listing;
-  opgrid::window::Form1 form(listing);
-  form.show();
-  WaitUntilShown(form);
-  MeasureClicks(listing, form);
-  MeasureListingText(listing, form);
+  opgrid::window::QtWindow window;
+  window.Window().show();
+  WaitUntilShown(window.Window());
+  MeasureClicks(window);
+  MeasureListingText(window);
   return 0;
 }

@@ -1,45 +1,68 @@
-// The window's layout as data: the unit rules, the grid laid out from the
-// catalogue, and the consistency of the control table. What each control
-// shows and where is checked on the rendered window (form1_layout_test).
+// The window's layout as data: the scaling rules, the grid laid out from the
+// catalogue, the consistency of the control table, the spacing of the column
+// digits and the tab order. What each control shows and where is checked on
+// both rendered windows (window_behaviour_test).
 #include "window/layout_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace opgrid::window {
 namespace {
 
-TEST(LayoutUnits, TwipsBecomePixelsAtFifteenPerPixelRoundedToTheNearest) {
-  struct Case {
+TEST(LayoutScaling, TwipsAndPointsToPixelsAtSeveralDpi) {
+  struct Row {
+    const char *name;
     int twips;
+    int hundredthsOfPoint;
+    int dpi;
     int pixels;
+    int fontPixels;
   };
-  for (const Case c : {Case{0, 0}, Case{15, 1}, Case{255, 17}, Case{600, 40}, Case{7, 0}, Case{8, 1},
-                       Case{3650, 243}, Case{5795, 386}, Case{12135, 809}, Case{8340, 556}}) {
-    EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips << " twips";
+  const Row rows[] = {
+      {"nothing", 0, 825, 96, 0, 11},
+      {"one pixel", 15, 975, 96, 1, 13},
+      {"7 twips round down at 96", 7, 1200, 96, 0, 16},
+      {"half a pixel rounds up at 96", 8, 1350, 96, 1, 18},
+      {"255 at 96", 255, 825, 96, 17, 11},
+      {"3650 at 96", 3650, 825, 96, 243, 11},
+      {"client width at 96", 12135, 825, 96, 809, 11},
+      {"client height at 96", 8340, 975, 96, 556, 13},
+      {"client width at 120", 12135, 825, 120, 1011, 14},
+      {"client width at 144", 12135, 825, 144, 1214, 17},
+      {"client height at 144", 8340, 1350, 144, 834, 27},
+      {"a negative half pixel rounds away from zero", -8, 825, 96, -1, 11},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ScaleTwips(row.twips, row.dpi), row.pixels);
+    EXPECT_EQ(ScaleFont(row.hundredthsOfPoint, row.dpi), row.fontPixels);
   }
 }
 
-TEST(LayoutUnits, PointSizesBecomePixelSizesAt96Dpi) {
-  EXPECT_EQ(FontPixelSize(825), 11);
-  EXPECT_EQ(FontPixelSize(975), 13);
-  EXPECT_EQ(FontPixelSize(1200), 16);
-  EXPECT_EQ(FontPixelSize(1350), 18);
-}
-
-TEST(LayoutUnits, RectanglesRoundBothEdgesSoNeighboursStayFlush) {
+TEST(LayoutScaling, RectanglesRoundBothEdgesSoNeighboursStayFlush) {
   // Column 2 of the grid is 650 twips wide: 43.33 pixels.
-  const PixelRect wait = ToPixels({3000, 600, 650, 375});
+  const PixelRect wait = ScaleRect({3000, 600, 650, 375}, ControlKind::PushButton, kLayoutDpi);
   EXPECT_EQ(wait.left, 200);
   EXPECT_EQ(wait.width, 43);
   EXPECT_EQ(wait.height, 25);
-  const PixelRect line = ToPixels({120, 6480, 11880, 0}, ControlKind::Line);
+  const PixelRect line = ScaleRect({120, 6480, 11880, 0}, ControlKind::Line, kLayoutDpi);
   EXPECT_EQ(line.left, 8);
   EXPECT_EQ(line.top, 432);
   EXPECT_EQ(line.width, 792);
   EXPECT_EQ(line.height, 1);
+  // Neighbouring rows of the grid overlap by 15 twips at any DPI: the next
+  // row's top is the previous row's bottom rounded the same way.
+  for (const int dpi : {96, 120, 144}) {
+    const PixelRect row0 = ScaleRect(GridCellRect(1, 0), ControlKind::PushButton, dpi);
+    const PixelRect row1 = ScaleRect(GridCellRect(1, 1), ControlKind::PushButton, dpi);
+    EXPECT_EQ(row0.top + row0.height, ScaleTwips(600 + 375, dpi)) << dpi;
+    EXPECT_EQ(row1.top, ScaleTwips(960, dpi)) << dpi;
+  }
 }
 
 TEST(LayoutGrid, OneButtonPerCatalogueEntryInItsColumnAndRow) {
@@ -121,6 +144,80 @@ TEST(LayoutControls, ColumnDigitsCaptionKeepsItsBlanks) {
   const char *digits = "123456789ABCDE";
   for (int i = 0; i < 14; ++i) expected += std::string(static_cast<std::size_t>(runs[i]), ' ') + digits[i];
   EXPECT_EQ(caption, expected);
+}
+
+TEST(LayoutControls, StartVisibilityShowsTheModelsStartView) {
+  // Of the three views over the listing area, the table shows at start the
+  // one that an empty program model shows.
+  for (const std::string_view view : {"List1", "List2", "Text3"}) {
+    const ControlSpec *control = FindControl(view);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->visibleAtStart, view == "List1") << view;
+  }
+  EXPECT_TRUE(FindControl("Option1")->markedAtStart);
+}
+
+TEST(ColumnDigits, EachRunOfBlanksCentresTheNextWordOnItsTarget) {
+  struct Row {
+    const char *name;
+    std::string caption;
+    std::vector<int> advances;
+    std::vector<double> targets;
+    std::vector<int> expected;
+  };
+  const Row rows[] = {
+      {"already in place", "1  2", {6, 3, 3, 6}, {3, 15}, {6, 3, 3, 6}},
+      {"blanks widened", "1  2", {6, 3, 3, 6}, {3, 21}, {6, 6, 6, 6}},
+      {"blanks narrowed", "1  2", {6, 3, 3, 6}, {3, 13}, {6, 2, 2, 6}},
+      {"fractions carried over", "1 2 3", {6, 3, 6, 3, 6}, {3, 12.5, 22}, {6, 4, 6, 3, 6}},
+      {"every run on its own", "1 2  3", {6, 2, 6, 2, 2, 6}, {3, 13, 23}, {6, 4, 6, 2, 2, 6}},
+      {"leading blanks", "  1", {3, 3, 6}, {12}, {5, 4, 6}},
+      {"a word of two characters", "1 AB", {6, 3, 6, 6}, {3, 16}, {6, 4, 6, 6}},
+      {"words without a target keep their spacing", "1 2 3", {6, 3, 6, 3, 6}, {3, 15}, {6, 6, 6, 3, 6}},
+      {"no blanks, no change", "12", {6, 6}, {10}, {6, 6}},
+      {"never narrower than nothing", "1 2", {6, 3, 6}, {3, 0}, {6, 0, 6}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SpreadBlanks(row.caption, row.advances, row.targets), row.expected);
+  }
+}
+
+TEST(ColumnDigits, TargetsAreTheColumnCentresFromTheLabelsLeftEdge) {
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    const std::vector<double> targets = ColumnDigitTargets(dpi);
+    ASSERT_EQ(targets.size(), 14u);
+    const int labelLeft = ScaleRect(FindControl(kColumnDigitsLabel)->rect, ControlKind::Label, dpi).left;
+    for (int column = 1; column <= 0xE; ++column) {
+      // Columns A and B are widest from row 3 on.
+      const PixelRect cell = ScaleRect(GridCellRect(column, 3), ControlKind::PushButton, dpi);
+      EXPECT_DOUBLE_EQ(targets[static_cast<std::size_t>(column - 1)] + labelLeft, cell.left + cell.width / 2.0)
+          << column;
+    }
+  }
+}
+
+TEST(LayoutControls, TabOrderTakesEveryControlTheUserWorksWithOnce) {
+  const std::vector<std::string_view> order = TabOrder();
+  std::set<std::string_view> seen;
+  std::size_t grid = 0;
+  for (const std::string_view name : order) {
+    EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+    if (const ControlSpec *control = FindControl(name)) {
+      EXPECT_NE(control->kind, ControlKind::Label) << name;
+      EXPECT_NE(control->kind, ControlKind::Frame) << name;
+      EXPECT_NE(control->kind, ControlKind::Line) << name;
+    } else {
+      ++grid;
+    }
+  }
+  EXPECT_EQ(grid, GridButtons().size());
+  // The grid follows the listing's views, the device panel comes last.
+  const auto at = [&](std::string_view name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  EXPECT_EQ(at("Grid10"), at(kGridFollows) + 1);
+  EXPECT_EQ(order.front(), "List1");
+  EXPECT_EQ(order.back(), "Text2");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include "window/win32/text_encoding.h"
@@ -46,11 +45,6 @@ ControlClass ClassFor(const ControlSpec &spec) {
       return {L"Static", SS_NOPREFIX, 0};
   }
   return {L"Static", 0, 0};
-}
-
-int Round(long long numerator, long long denominator) {
-  return static_cast<int>(numerator >= 0 ? (2 * numerator + denominator) / (2 * denominator)
-                                         : -((-2 * numerator + denominator) / (2 * denominator)));
 }
 
 bool SameFont(const FontSpec &a, const FontSpec &b) {
@@ -124,57 +118,8 @@ void DeclareDpiAware() {
   if (setAware != nullptr) setAware();
 }
 
-int ScaleTwips(int twips, int dpi) { return Round(static_cast<long long>(twips) * dpi, 1440); }
-
-PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi) {
-  const int left = ScaleTwips(rect.left, dpi);
-  const int top = ScaleTwips(rect.top, dpi);
-  int width = ScaleTwips(rect.left + rect.width, dpi) - left;
-  int height = ScaleTwips(rect.top + rect.height, dpi) - top;
-  if (kind == ControlKind::Line) {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-  }
-  return {left, top, width, height};
-}
-
-int ScaleFont(int hundredthsOfPoint, int dpi) { return Round(static_cast<long long>(hundredthsOfPoint) * dpi, 7200); }
-
-std::vector<int> SpreadBlanks(std::wstring_view caption, const std::vector<int> &advances,
-                              const std::vector<double> &targets) {
-  const std::size_t count = std::min(caption.size(), advances.size());
-  std::vector<double> widths(advances.begin(), advances.begin() + static_cast<std::ptrdiff_t>(count));
-  double x = 0;  // where the current run of blanks starts, as drawn
-  std::size_t word = 0;
-  for (std::size_t i = 0; i < count;) {
-    std::size_t runEnd = i;
-    while (runEnd < count && caption[runEnd] == L' ') ++runEnd;
-    std::size_t wordEnd = runEnd;
-    double wordWidth = 0;
-    while (wordEnd < count && caption[wordEnd] != L' ') wordWidth += advances[wordEnd++];
-    const std::size_t blanks = runEnd - i;
-    if (blanks > 0 && wordEnd > runEnd && word < targets.size()) {
-      const double run = std::max(targets[word] - wordWidth / 2 - x, 0.0);
-      for (std::size_t b = i; b < runEnd; ++b) widths[b] = run / static_cast<double>(blanks);
-    }
-    for (std::size_t b = i; b < runEnd; ++b) x += widths[b];
-    x += wordWidth;
-    if (wordEnd > runEnd) ++word;
-    i = wordEnd;
-  }
-  std::vector<int> spread;
-  double position = 0;
-  int drawn = 0;
-  for (const double width : widths) {
-    position += width;
-    const int next = static_cast<int>(position + 0.5);
-    spread.push_back(next - drawn);
-    drawn = next;
-  }
-  return spread;
-}
-
-Form::Form(Destroyed destroyed) : destroyed_(std::move(destroyed)), dpi_(SystemDpi()) {
+Form::Form(WindowLogic &logic, Destroyed destroyed)
+    : logic_(logic), destroyed_(std::move(destroyed)), dpi_(SystemDpi()) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterWindowClass(instance, &Form::WindowProcedure);
   const RECT frame = CentredFrame(dpi_);
@@ -183,14 +128,11 @@ Form::Form(Destroyed destroyed) : destroyed_(std::move(destroyed)), dpi_(SystemD
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
   if (window_ == nullptr) return;
   CreateControls();
-  ConnectEvents();
-  listing_.SetObserver(this);
-  // This window still ends the program after naming a missing library.
-  device_ = devicelink::CreateDeviceLink(*this, listing_, [] { std::exit(EXIT_FAILURE); });
+  logic_.SetSurface(this);
 }
 
 Form::~Form() {
-  listing_.SetObserver(nullptr);
+  logic_.SetSurface(nullptr);
   // Destroyed directly, without WM_CLOSE: the device link is not told.
   if (window_ != nullptr) DestroyWindow(window_);
   for (auto &font : fonts_) DeleteObject(font.second);
@@ -225,14 +167,23 @@ void Form::CreateControls() {
     if (spec.kind == ControlKind::OptionButton && !continuesGroup) {
       SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | WS_TABSTOP);
     }
-    children_.push_back({spec.name, control, {}});
+    children_.push_back({spec.name, control, spec.onClick, spec.onChange, nullptr});
     previous = &spec;
     if (spec.name == kGridFollows) {
       for (const GridButtonSpec &button : GridButtons()) {
         const int buttonId = kFirstControlId + static_cast<int>(children_.size());
-        children_.push_back({button.name, CreateGridButton(button, buttonId), {}});
+        children_.push_back({button.name, CreateGridButton(button, buttonId), Command::AppendInstruction,
+                             Command::None, button.entry});
       }
     }
+  }
+  // The keyboard's navigation follows the order of the children: the tab
+  // order, each control right after the one before it.
+  HWND before = nullptr;
+  for (const std::string_view name : TabOrder()) {
+    HWND control = Control(name);
+    if (before != nullptr) SetWindowPos(control, before, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    before = control;
   }
 }
 
@@ -271,7 +222,7 @@ HWND Form::CreateControl(const ControlSpec &spec, int id) {
       line_ = control;
       break;
     case ControlKind::Label:
-      if (spec.name == kColumnDigitsLabel) AlignColumnDigits(control, spec);
+      if (spec.name == kColumnDigitsLabel) SpaceColumnDigits(control, spec);
       break;
     default:
       break;
@@ -279,22 +230,8 @@ HWND Form::CreateControl(const ControlSpec &spec, int id) {
   return control;
 }
 
-void Form::AlignColumnDigits(HWND label, const ControlSpec &spec) {
+void Form::SpaceColumnDigits(HWND label, const ControlSpec &spec) {
   columnDigits_ = label;
-  // The centre of each grid column, from the label's left edge.
-  const int labelLeft = ScaleRect(spec.rect, spec.kind, dpi_).left;
-  std::vector<int> left(15, INT_MAX);
-  std::vector<int> right(15, INT_MIN);
-  for (const GridButtonSpec &button : GridButtons()) {
-    const PixelRect rect = ScaleRect(button.rect, ControlKind::PushButton, dpi_);
-    const std::size_t column = button.entry->commandNibble;
-    left[column] = std::min(left[column], rect.left);
-    right[column] = std::max(right[column], rect.left + rect.width);
-  }
-  std::vector<double> targets;
-  for (std::size_t column = 1; column < left.size(); ++column) {
-    if (left[column] <= right[column]) targets.push_back((left[column] + right[column]) / 2.0 - labelLeft);
-  }
   const std::wstring caption = WideFromUtf8(spec.text);
   std::vector<int> extents(caption.size());
   HDC dc = GetDC(label);
@@ -305,7 +242,7 @@ void Form::AlignColumnDigits(HWND label, const ControlSpec &spec) {
   ReleaseDC(label, dc);
   std::vector<int> advances(caption.size());
   for (std::size_t i = 0; i < caption.size(); ++i) advances[i] = extents[i] - (i > 0 ? extents[i - 1] : 0);
-  columnDigitAdvances_ = SpreadBlanks(caption, advances, targets);
+  columnDigitAdvances_ = SpreadBlanks(spec.text, advances, ColumnDigitTargets(dpi_));
 }
 
 void Form::DrawColumnDigits(const DRAWITEMSTRUCT &item) const {
@@ -347,66 +284,32 @@ HFONT Form::FontFor(const std::optional<FontSpec> &font) {
 
 // --- Events --------------------------------------------------------------------
 
-void Form::ConnectEvents() {
-  using editor::View;
-  using devicelink::DevicePanel;
-  // Every instruction button has the one handler, given its catalogue entry.
-  for (const GridButtonSpec &button : GridButtons()) {
-    const editor::CatalogueEntry *entry = button.entry;
-    OnClick(button.name, [this, entry] {
-      listing_.AppendInstruction(entry->value, entry->codeText, entry->mnemonic, entry->echoToListingText);
-    });
+void Form::OnCommand(const Child &child, int notification) {
+  if (applying_) return;
+  if (notification == BN_CLICKED && child.onClick != Command::None) {
+    Perform({child.onClick, child.entry});
+  } else if (notification == LBN_SELCHANGE && child.onChange == Command::SelectLine) {
+    const LRESULT selected = SendMessageW(child.window, LB_GETCURSEL, 0, 0);
+    Perform({Command::SelectLine, nullptr,
+             selected == LB_ERR ? std::nullopt : std::optional<int>(static_cast<int>(selected))});
+  } else if (notification == EN_CHANGE && child.onChange == Command::EditListingText) {
+    Perform({Command::EditListingText, nullptr, std::nullopt, Utf8FromWide(TextOf(child.name))});
   }
-  OnClick("Command195", [this] { listing_.AppendFFPair(); });
-  OnClick("Command115", [this] { listing_.DeleteLastInstruction(); });
-  OnClick("Command114", [this] { listing_.NewProgram(); });
-  OnClick("Option1", [this] { listing_.ShowView(View::ListingView); });
-  OnClick("Option2", [this] { listing_.ShowView(View::ByteView); });
-  OnClick("Option3", [this] { listing_.ShowView(View::ListingTextView); });
-  OnClick("Command188", [this] { RunDeviceOperation(&DevicePanel::OpenPort); });
-  OnClick("Command189", [this] { RunDeviceOperation(&DevicePanel::ClosePort); });
-  OnClick("Command89", [this] { RunDeviceOperation(&DevicePanel::PulseReset); });
-  OnClick("Command90", [this] { RunDeviceOperation(&DevicePanel::PressS2); });
-  OnClick("Command197", [this] { RunDeviceOperation(&DevicePanel::SelectPage); });
-  OnClick("Command190", [this] { RunDeviceOperation(&DevicePanel::TransferProgram); });
+}
 
-  for (Child &child : children_) {
-    if (child.name == "List1") {
-      HWND list = child.window;
-      child.onCommand = [this, list](int notification) {
-        if (notification != LBN_SELCHANGE) return;
-        const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-        listing_.SelectLine(selected == LB_ERR ? std::nullopt : std::optional<int>(static_cast<int>(selected)));
-      };
-    } else if (child.name == "Text3") {
-      child.onCommand = [this](int notification) {
-        if (notification == EN_CHANGE) OnListingTextEdited();
-      };
+void Form::Perform(const Action &action) {
+  const Changes changes = logic_.Perform(action);
+  Apply(changes);
+  if (changes.heldTheThread) {
+    // The operation held the window's thread and the window took no input
+    // meanwhile: what queued up in that time is dropped.
+    MSG dropped;
+    while (PeekMessageW(&dropped, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&dropped, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
   }
-}
-
-void Form::OnClick(std::string_view name, std::function<void()> operation) {
-  for (Child &child : children_) {
-    if (child.name != name) continue;
-    child.onCommand = [operation = std::move(operation)](int notification) {
-      if (notification == BN_CLICKED) operation();
-    };
-  }
-}
-
-void Form::RunDeviceOperation(void (devicelink::DevicePanel::*operation)()) {
-  ((*device_).*operation)();
-  MSG dropped;
-  while (PeekMessageW(&dropped, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-  }
-  while (PeekMessageW(&dropped, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-  }
-}
-
-void Form::OnListingTextEdited() {
-  if (updatingListingText_) return;
-  listing_.SetListingText(Utf8FromWide(TextOf("Text3")));
+  if (changes.closeWindow && window_ != nullptr) DestroyWindow(window_);
 }
 
 std::wstring Form::TextOf(std::string_view name) const { return WideWindowText(Control(name)); }
@@ -428,8 +331,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
       const int index = LOWORD(wParam) - kFirstControlId;
-      if (index >= 0 && index < static_cast<int>(children_.size()) && children_[index].onCommand) {
-        children_[index].onCommand(HIWORD(wParam));
+      if (index >= 0 && index < static_cast<int>(children_.size())) {
+        OnCommand(children_[static_cast<std::size_t>(index)], HIWORD(wParam));
       }
       return 0;
     }
@@ -447,8 +350,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_CLOSE:
-      if (device_) device_->WindowClosing();
-      DestroyWindow(window_);
+      Perform({Command::CloseWindow});
       return 0;
     case WM_DESTROY:
       if (destroyed_) destroyed_();
@@ -465,69 +367,57 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-// --- ListingObserver -------------------------------------------------------------
+// --- Surface -----------------------------------------------------------------------
 
-void Form::LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) {
-  SendMessageW(Control("List1"), LB_INSERTSTRING, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(WideFromUtf8(listingLine).c_str()));
-  SendMessageW(Control("List2"), LB_INSERTSTRING, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(WideFromUtf8(byteEntry).c_str()));
+std::string Form::LocalText(std::string_view control) const { return AnsiFromWide(TextOf(control)); }
+
+void Form::Apply(const Changes &changes) {
+  const bool was = std::exchange(applying_, true);
+  for (const Change &change : changes.changes) ApplyOne(change);
+  applying_ = was;
 }
 
-void Form::LastLineRemoved(int index) {
-  SendMessageW(Control("List1"), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-  SendMessageW(Control("List2"), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-}
-
-void Form::AllLinesRemoved() {
-  SendMessageW(Control("List1"), LB_RESETCONTENT, 0, 0);
-  SendMessageW(Control("List2"), LB_RESETCONTENT, 0, 0);
-}
-
-void Form::SelectionChanged(std::optional<int> line) {
-  // Selecting also scrolls the line into view.
-  SendMessageW(Control("List1"), LB_SETCURSEL, line ? static_cast<WPARAM>(*line) : static_cast<WPARAM>(-1), 0);
-}
-
-void Form::ListingTextAppended(std::string_view text) {
-  HWND edit = Control("Text3");
-  updatingListingText_ = true;
-  DWORD selectionStart = 0;
-  DWORD selectionEnd = 0;
-  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart), reinterpret_cast<LPARAM>(&selectionEnd));
-  const int end = GetWindowTextLengthW(edit);
-  SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-  SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
-  // The user's caret and selection stay where they were.
-  SendMessageW(edit, EM_SETSEL, selectionStart, static_cast<LPARAM>(selectionEnd));
-  updatingListingText_ = false;
-}
-
-void Form::ListingTextReplaced(const std::string &text) {
-  updatingListingText_ = true;
-  SetWindowTextW(Control("Text3"), WideFromUtf8(text).c_str());
-  updatingListingText_ = false;
-}
-
-void Form::ViewChanged(editor::View view) {
-  using editor::View;
-  ShowWindow(Control("List1"), view == View::ListingView ? SW_SHOW : SW_HIDE);
-  ShowWindow(Control("List2"), view == View::ByteView ? SW_SHOW : SW_HIDE);
-  ShowWindow(Control("Text3"), view == View::ListingTextView ? SW_SHOW : SW_HIDE);
-}
-
-// --- DeviceView --------------------------------------------------------------------
-
-std::string Form::PortNumberText() const { return AnsiFromWide(TextOf("Text2")); }
-
-std::string Form::PageCountText() const { return AnsiFromWide(TextOf("Text4")); }
-
-void Form::SetPortStateCaption(std::string_view caption) {
-  SetWindowTextW(Control("Label11"), WideFromUtf8(caption).c_str());
-}
-
-void Form::SetOutputsCaption(std::string_view caption) {
-  SetWindowTextW(Control("Label21"), WideFromUtf8(caption).c_str());
+void Form::ApplyOne(const Change &change) {
+  HWND control = Control(change.control);
+  switch (change.kind) {
+    case Change::Kind::AppendLine:
+      SendMessageW(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(change.text).c_str()));
+      break;
+    case Change::Kind::RemoveLastLine: {
+      const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+      if (count > 0) SendMessageW(control, LB_DELETESTRING, static_cast<WPARAM>(count - 1), 0);
+      break;
+    }
+    case Change::Kind::ClearLines:
+      SendMessageW(control, LB_RESETCONTENT, 0, 0);
+      break;
+    case Change::Kind::SelectLine:
+      // Selecting also scrolls the line into view.
+      SendMessageW(control, LB_SETCURSEL, change.line ? static_cast<WPARAM>(*change.line) : static_cast<WPARAM>(-1),
+                   0);
+      break;
+    case Change::Kind::AppendText: {
+      DWORD selectionStart = 0;
+      DWORD selectionEnd = 0;
+      SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart),
+                   reinterpret_cast<LPARAM>(&selectionEnd));
+      const int end = GetWindowTextLengthW(control);
+      SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+      SendMessageW(control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WideFromUtf8(change.text).c_str()));
+      // The user's caret and selection stay where they were.
+      SendMessageW(control, EM_SETSEL, selectionStart, static_cast<LPARAM>(selectionEnd));
+      break;
+    }
+    case Change::Kind::SetText:
+      SetWindowTextW(control, WideFromUtf8(change.text).c_str());
+      break;
+    case Change::Kind::SetVisible:
+      ShowWindow(control, change.visible ? SW_SHOW : SW_HIDE);
+      break;
+    case Change::Kind::SetCaption:
+      SetWindowTextW(window_, WideFromUtf8(change.text).c_str());
+      break;
+  }
 }
 
 void Form::ShowMessage(std::string_view text) {

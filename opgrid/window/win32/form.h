@@ -1,9 +1,7 @@
 // The main window drawn with the system's own controls: a renderer of the
-// layout table and the same thin wiring to the program model and the device
-// link as the window on the other platforms. Each control event calls one
-// operation; the model tells the window what to change through
-// ListingObserver, and the device link reads and writes its few controls
-// through DeviceView.
+// layout table. It creates the controls from the table, turns their
+// notifications into actions for WindowLogic and applies the changes that
+// come back.
 #ifndef OPGRID_WINDOW_WIN32_FORM_H
 #define OPGRID_WINDOW_WIN32_FORM_H
 
@@ -15,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devicelink/device_panel.h"
-#include "editor/program_listing.h"
 #include "window/layout_table.h"
+#include "window/window_logic.h"
 
 namespace opgrid::window::win32 {
 
@@ -29,38 +26,18 @@ inline constexpr FontSpec kStandardFont{"MS Sans Serif", 825, false};
 // the first window exists.
 void DeclareDpiAware();
 
-// Twips to pixels at `dpi` dots per inch, rounded to the nearest pixel; at 96
-// this is the layout table's own TwipsToPixels.
-int ScaleTwips(int twips, int dpi);
-// A rectangle in twips as pixels at `dpi`; both edges are rounded, as the
-// layout table's ToPixels does at 96, and a line is one pixel thick.
-PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi);
-// A font's character height in pixels at `dpi`.
-int ScaleFont(int hundredthsOfPoint, int dpi);
-
 // The height of one line of text in `font`, in pixels.
 int LineHeight(HFONT font);
 
-// The label whose caption spaces the grid's column digits with runs of blanks.
-inline constexpr std::string_view kColumnDigitsLabel = "Label22";
-
-// Drawing advances for a caption of words (here single digits) between runs
-// of blanks, from the font's own `advances` (pixels per character): each run
-// of blanks is widened or narrowed so that the word after it is centred on
-// `targets[k]` (pixels from the caption's start; k counts the words), never
-// narrower than nothing. Words without a target keep the font's spacing.
-// Advances are whole pixels whose sums follow the exact positions.
-std::vector<int> SpreadBlanks(std::wstring_view caption, const std::vector<int> &advances,
-                              const std::vector<double> &targets);
-
-class Form final : public editor::ListingObserver, public devicelink::DeviceView {
+class Form final : private Surface {
  public:
   // Called once the window has been destroyed.
   using Destroyed = std::function<void()>;
 
   // Builds the window with all its controls, centred on the work area and
-  // still hidden, with an empty program in the listing view.
-  explicit Form(Destroyed destroyed = {});
+  // still hidden. The window is the surface of `logic` until it is
+  // destroyed; `logic` must outlive it.
+  explicit Form(WindowLogic &logic, Destroyed destroyed = {});
   ~Form();
   Form(const Form &) = delete;
   Form &operator=(const Form &) = delete;
@@ -75,50 +52,38 @@ class Form final : public editor::ListingObserver, public devicelink::DeviceView
   // nullptr.
   HWND Control(std::string_view name) const;
   int Dpi() const { return dpi_; }
-  const editor::ProgramListing &Listing() const { return listing_; }
-
-  // ListingObserver
-  void LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) override;
-  void LastLineRemoved(int index) override;
-  void AllLinesRemoved() override;
-  void SelectionChanged(std::optional<int> line) override;
-  void ListingTextAppended(std::string_view text) override;
-  void ListingTextReplaced(const std::string &text) override;
-  void ViewChanged(editor::View view) override;
-
-  // DeviceView
-  std::string PortNumberText() const override;
-  std::string PageCountText() const override;
-  void SetPortStateCaption(std::string_view caption) override;
-  void SetOutputsCaption(std::string_view caption) override;
-  void ShowMessage(std::string_view text) override;
-  bool Ask(std::string_view question) override;
 
  private:
   struct Child {
     std::string_view name;
     HWND window;
-    std::function<void(int notification)> onCommand;  // empty: no event
+    Command onClick;
+    Command onChange;
+    const editor::CatalogueEntry *entry;  // grid buttons
   };
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Surface
+  std::string LocalText(std::string_view control) const override;
+  void Apply(const Changes &changes) override;
+  void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
   void CreateControls();
   HWND CreateControl(const ControlSpec &spec, int id);
   HWND CreateGridButton(const GridButtonSpec &spec, int id);
   HFONT FontFor(const std::optional<FontSpec> &font);
   // Fits the column digits' spacing to the grid built in the same font.
-  void AlignColumnDigits(HWND label, const ControlSpec &spec);
+  void SpaceColumnDigits(HWND label, const ControlSpec &spec);
   void DrawColumnDigits(const DRAWITEMSTRUCT &item) const;
-  void ConnectEvents();
-  void OnClick(std::string_view name, std::function<void()> operation);
-  // Runs a device operation; input that queued up while it held the thread
-  // is dropped, since the window takes none while it works.
-  void RunDeviceOperation(void (devicelink::DevicePanel::*operation)());
-  void OnListingTextEdited();
+  void OnCommand(const Child &child, int notification);
+  void Perform(const Action &action);
+  void ApplyOne(const Change &change);
   std::wstring TextOf(std::string_view name) const;
 
+  WindowLogic &logic_;
   Destroyed destroyed_;
   HWND window_ = nullptr;
   int dpi_ = 96;
@@ -127,10 +92,9 @@ class Form final : public editor::ListingObserver, public devicelink::DeviceView
   HWND line_ = nullptr;  // drawn in the workspace colour
   HWND columnDigits_ = nullptr;
   std::vector<int> columnDigitAdvances_;
-  bool updatingListingText_ = false;
-
-  editor::ProgramListing listing_;
-  std::unique_ptr<devicelink::DevicePanel> device_;
+  // Set while the window applies changes, so that the controls' own
+  // notifications are not handed back as the user's actions.
+  bool applying_ = false;
 };
 
 }  // namespace opgrid::window::win32

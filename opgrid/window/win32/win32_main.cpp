@@ -2,11 +2,12 @@
 // message loop; the program ends when the window has been destroyed.
 #include <windows.h>
 
-#include "window/win32/form.h"
+#include "window/win32/win32_window.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   opgrid::window::win32::DeclareDpiAware();
-  opgrid::window::win32::Form form([] { PostQuitMessage(0); });
+  opgrid::window::win32::Win32Window window([] { PostQuitMessage(0); });
+  opgrid::window::win32::Form &form = window.Window();
   if (form.Handle() == nullptr) return 1;
   form.Show(showCommand);
   MSG message;

@@ -4,14 +4,16 @@
 #ifndef OPGRID_WINDOW_WIN32_TESTS_HARNESS_H
 #define OPGRID_WINDOW_WIN32_TESTS_HARNESS_H
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "window/win32/form.h"
 #include "window/win32/text_encoding.h"
+#include "window/win32/win32_window.h"
 
 namespace win32_test {
 
@@ -132,6 +134,31 @@ inline void Pump() {
     DispatchMessageW(&message);
   }
 }
+
+// A fresh window for every test, shown, with the program's own device link.
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { opgrid::window::win32::DeclareDpiAware(); }
+  void SetUp() override {
+    window_ = std::make_unique<opgrid::window::win32::Win32Window>();
+    form_ = &window_->Window();
+    ASSERT_NE(form_->Handle(), nullptr);
+    form_->Show(SW_SHOWNORMAL);
+    Pump();
+  }
+  void TearDown() override {
+    form_ = nullptr;
+    window_.reset();
+  }
+  HWND Control(std::string_view name) const {
+    HWND control = form_->Control(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  std::unique_ptr<opgrid::window::win32::Win32Window> window_;
+  opgrid::window::win32::Form *form_ = nullptr;
+};
 
 }  // namespace win32_test
 

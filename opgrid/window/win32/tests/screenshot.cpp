@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "window/win32/form.h"
+#include "window/win32/win32_window.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   opgrid::window::win32::DeclareDpiAware();
-  opgrid::window::win32::Form form;
+  opgrid::window::win32::Win32Window window;
+  opgrid::window::win32::Form &form = window.Window();
   if (form.Handle() == nullptr) return 1;
   form.Show(SW_SHOWNORMAL);
   // A blinking light: port on, wait, port off, wait, jump back.

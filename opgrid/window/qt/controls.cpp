@@ -1,4 +1,4 @@
-#include "window/controls.h"
+#include "window/qt/controls.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -23,6 +23,29 @@ void WrappingButton::paintEvent(QPaintEvent * /*event*/) {
   const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
   painter.drawItemText(contents, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), caption,
                        QPalette::ButtonText);
+}
+
+void SpacedLabel::SetAdvances(std::vector<int> advances) {
+  advances_ = std::move(advances);
+  update();
+}
+
+void SpacedLabel::paintEvent(QPaintEvent *event) {
+  const QString caption = text();
+  if (advances_.size() != static_cast<std::size_t>(caption.size())) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(palette().color(foregroundRole()));
+  const QRect contents = contentsRect();
+  const int baseline = contents.top() + fontMetrics().ascent();
+  int x = contents.left();
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char(' ')) painter.drawText(x, baseline, QString(caption[i]));
+    x += advances_[static_cast<std::size_t>(i)];
+  }
 }
 
 int LineListModel::rowCount(const QModelIndex &parent) const {

@@ -1,12 +1,13 @@
-// The two kinds of control that Qt does not have ready-made in the form the
-// window needs: a push button whose caption wraps onto further lines, and a
-// list of text lines that takes one more line, or one less, in constant time
+// The kinds of control that Qt does not have ready-made in the form the
+// window needs: a push button whose caption wraps onto further lines, a label
+// whose characters stand at given advances, and a list of text lines that takes one more line, or one less, in constant time
 // however long it is.
-#ifndef OPGRID_WINDOW_CONTROLS_H
-#define OPGRID_WINDOW_CONTROLS_H
+#ifndef OPGRID_WINDOW_QT_CONTROLS_H
+#define OPGRID_WINDOW_QT_CONTROLS_H
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <vector>
@@ -24,6 +25,24 @@ class WrappingButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+};
+
+// A label that draws each character of its one-line caption at its own
+// advance (pixels), so that runs of blanks can be widened or narrowed. text()
+// stays the caption as given; without advances it draws as a QLabel.
+class SpacedLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+  void SetAdvances(std::vector<int> advances);
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  std::vector<int> advances_;
 };
 
 // The lines shown by a LineList.
@@ -91,4 +110,4 @@ class LineList : public QAbstractItemView {
 
 }  // namespace opgrid::window
 
-#endif  // OPGRID_WINDOW_CONTROLS_H
+#endif  // OPGRID_WINDOW_QT_CONTROLS_H

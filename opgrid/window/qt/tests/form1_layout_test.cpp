@@ -1,8 +1,9 @@
-// The rendered window against the fixed layout: every control with its kind,
-// caption, font, geometry in pixels and visibility at start, the grid and its
-// empty cells, and captions that fit their boxes under the Fusion style.
-// The expected values are written out here on their own, in pixels at 15
-// twips per pixel.
+// What only the Qt window shows, beside the rectangles, fonts, captions and
+// start-up state that the behaviour suite checks on both renderers
+// (window_behaviour_test): the widget behind each kind of control, the
+// substitute font, the empty grid cells, the line's colour, the column digits
+// over their columns, and captions that fit their boxes under the Fusion
+// style.
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -20,99 +21,26 @@
 #include <memory>
 #include <vector>
 
-#include "editor/instruction_catalogue.h"
-#include "editor/program_listing.h"
-#include "window/controls.h"
-#include "window/form1.h"
-#include "window/toolkit.h"
+#include "window/layout_table.h"
+#include "window/qt/controls.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
 
-using opgrid::editor::ProgramListing;
+using opgrid::window::ControlKind;
+using opgrid::window::ControlSpec;
 using opgrid::window::Form1;
+using opgrid::window::kLayoutDpi;
+using opgrid::window::PixelRect;
 
 namespace {
 
-enum class Kind { Label, Button, List, Text, MultiLineText, Frame, Option, Line };
-
-constexpr int kStandard = 0;  // the window's standard font, not bold
-
-struct Expected {
-  const char *name;
-  Kind kind;
-  int x, y, width, height;
-  const char *caption;
-  int fontPixels;  // kStandard: the window's standard font
-  bool bold;
-  bool visible;
-};
-
-// Label22: two blanks, then 1 to 9 and A to E separated by runs of 10, 8, 11,
-// 10, 11, 9, 10, 11, 10, 10, 10, 11 and 9 blanks.
-const char kColumnDigits[] =
-    "  1          2        3           4          5           6         7          8           9          A"
-    "          B          C           D         E";
-
-const Expected kControls[] = {
-    {"Label22", Kind::Label, 160, 0, 641, 17, kColumnDigits, 11, true, true},
-    {"Label1", Kind::Label, 160, 16, 33, 17, "Port=", 11, true, true},
-    {"Label2", Kind::Label, 208, 16, 33, 17, "Wait", 11, true, true},
-    {"Label3", Kind::Label, 248, 16, 33, 17, "Jmp -", 11, true, true},
-    {"Label4", Kind::Label, 296, 16, 33, 17, "A =", 11, true, true},
-    {"Label5", Kind::Label, 344, 16, 41, 17, "= A", 11, true, true},
-    {"Label6", Kind::Label, 392, 16, 33, 17, "A =", 11, true, true},
-    {"Label18", Kind::Label, 440, 16, 25, 17, "A=", 11, true, true},
-    {"Label8", Kind::Label, 488, 16, 33, 17, "Page", 11, true, true},
-    {"Label9", Kind::Label, 536, 16, 33, 17, "Jmp", 11, true, true},
-    {"Label12", Kind::Label, 584, 16, 40, 25, "C *", 11, true, true},
-    {"Label13", Kind::Label, 640, 16, 33, 17, "D *", 11, true, true},
-    {"Label14", Kind::Label, 680, 16, 41, 25, "Skip if", 11, true, true},
-    {"Label15", Kind::Label, 728, 16, 25, 17, "Call", 11, true, true},
-    {"Label17", Kind::Label, 776, 16, 25, 17, "Ret", 11, true, true},
-    {"List1", Kind::List, 8, 40, 137, 372, nullptr, 13, false, true},
-    {"List2", Kind::List, 48, 32, 49, 381, nullptr, kStandard, false, false},
-    {"Text3", Kind::MultiLineText, 0, 48, 129, 377, "", kStandard, false, false},
-    {"Label20", Kind::Label, 376, 320, 89, 33, "Für HT46F47 mit YKV-Firmware:", kStandard, false, true},
-    {"Command195", Kind::Button, 344, 360, 137, 41, "FF an 1. und2. Adresse schreiben", kStandard, false, true},
-    {"Line1", Kind::Line, 8, 432, 792, 1, nullptr, kStandard, false, true},
-    {"Command115", Kind::Button, 8, 440, 73, 33, "Zeile löschen", kStandard, false, true},
-    {"Command114", Kind::Button, 88, 440, 65, 33, "Neues Programm", kStandard, false, true},
-    {"Frame1", Kind::Frame, 8, 472, 169, 73, "Anzeige", kStandard, false, true},
-    {"Option1", Kind::Option, 8, 16, 73, 17, "Programm", kStandard, false, true},
-    {"Option2", Kind::Option, 88, 16, 73, 17, "YKV-Bytes", kStandard, false, true},
-    {"Option3", Kind::Option, 24, 40, 105, 17, "Text des Listings", kStandard, false, true},
-    {"Label7", Kind::Label, 232, 448, 265, 25, "YKV-PROGRAMMIERHILFE 2", 18, false, true},
-    {"Label19", Kind::Label, 520, 440, 241, 17, "PROGRAMMIERUNG DES YKV-CONTROLLERS", kStandard, false, true},
-    {"Label16", Kind::Label, 504, 464, 73, 25, "     Page für YKV-Progamm", kStandard, false, true},
-    {"Text4", Kind::Text, 584, 472, 17, 19, "0", kStandard, false, true},
-    {"Command197", Kind::Button, 616, 464, 65, 25, "auswählen", kStandard, false, true},
-    {"Label23", Kind::Label, 688, 464, 41, 25, "YKV:", 16, true, true},
-    {"Command190", Kind::Button, 736, 464, 65, 25, "YKV-Prog", kStandard, false, true},
-    {"Command188", Kind::Button, 512, 496, 65, 25, "Open", kStandard, false, true},
-    {"Command90", Kind::Button, 616, 496, 65, 25, "S2", kStandard, false, true},
-    {"Label21", Kind::Label, 696, 496, 25, 25, "0", 18, true, true},
-    {"Command89", Kind::Button, 736, 496, 65, 25, "RESET", kStandard, false, true},
-    {"Command189", Kind::Button, 512, 528, 65, 25, "Close", kStandard, false, true},
-    {"Label10", Kind::Label, 592, 536, 41, 17, "COM", kStandard, false, true},
-    {"Text2", Kind::Text, 648, 528, 25, 25, "1", kStandard, false, true},
-    {"Label11", Kind::Label, 696, 536, 65, 17, "geschlossen", kStandard, false, true},
-};
-
-constexpr int kStandardPixels = 10;
 const char kResolvedFamily[] = "Liberation Sans";
 
-// Grid columns by command nibble: left edge and width in pixels (columns A
-// and B are one pixel wider from row 3 on).
-struct Column {
-  int left;
-  int width;
-  int widthFromRow3;
-};
-const Column kColumns[15] = {{},          {152, 40, 40}, {200, 43, 43}, {248, 40, 40}, {296, 40, 40},
-                             {344, 42, 42}, {392, 42, 42}, {440, 42, 42}, {488, 40, 40}, {536, 40, 40},
-                             {584, 40, 41}, {632, 40, 41}, {680, 49, 49}, {736, 33, 33}, {776, 33, 33}};
-
+// The pixels of the grid cell of command nibble `column`, data nibble `row`.
 QRect CellRect(int column, int row) {
-  const Column &c = kColumns[column];
-  return {c.left, 40 + 24 * row, row >= 3 ? c.widthFromRow3 : c.width, 25};
+  const PixelRect cell =
+      opgrid::window::ScaleRect(opgrid::window::GridCellRect(column, row), ControlKind::PushButton, kLayoutDpi);
+  return {cell.left, cell.top, cell.width, cell.height};
 }
 
 // Cells that show no button: (column, first row, last row).
@@ -125,10 +53,6 @@ const EmptyCells kEmptyCells[] = {
     {5, 0, 0},   {6, 0, 0},     {7, 0, 0},     {0xC, 0, 0},   {5, 0xB, 0xF}, {6, 0xB, 0xF},
     {7, 0xB, 0xF}, {8, 8, 0xF}, {0xE, 1, 0xF}, {5, 0xA, 0xA},  // 0x5A: exists, hidden
 };
-
-QString GridName(int value) {
-  return QStringLiteral("Grid") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-}
 
 // Rows of the image inside `area` that hold dark, text-like pixels, grouped
 // into bands of neighbouring rows.
@@ -171,7 +95,6 @@ class Form1LayoutTest : public QObject {
   void controlsAsLaidOut_data();
   void controlsAsLaidOut();
   void substituteFontIsResolved();
-  void gridButtonsInTheirCells();
   void emptyGridCells();
   void lineDrawnInTheWorkspaceColour();
   void columnDigitsStandAboveTheirColumns();
@@ -182,78 +105,80 @@ class Form1LayoutTest : public QObject {
  private:
   QWidget *Find(const char *name) const;
 
-  std::unique_ptr<ProgramListing> listing_;
-  std::unique_ptr<Form1> form_;
+  std::unique_ptr<opgrid::window::QtWindow> window_;
+  Form1 *form_ = nullptr;
 };
 
 void Form1LayoutTest::initTestCase() {
   opgrid::window::PrepareToolkit();
-  listing_ = std::make_unique<ProgramListing>();
-  form_ = std::make_unique<Form1>(*listing_);
+  window_ = std::make_unique<opgrid::window::QtWindow>();
+  form_ = &window_->Window();
   form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(form_));
 }
 
 void Form1LayoutTest::cleanupTestCase() {
-  form_.reset();
-  listing_.reset();
+  form_ = nullptr;
+  window_.reset();
 }
 
 QWidget *Form1LayoutTest::Find(const char *name) const { return form_->findChild<QWidget *>(QString::fromUtf8(name)); }
 
 void Form1LayoutTest::windowCaptionSizeAndPlace() {
-  QCOMPARE(form_->windowTitle(), QStringLiteral("YKV-PROGRAMMIERHILFE 2"));
-  QCOMPARE(form_->size(), QSize(809, 556));
-  QCOMPARE(form_->minimumSize(), QSize(809, 556));
-  QCOMPARE(form_->maximumSize(), QSize(809, 556));
+  const QSize client(opgrid::window::ScaleTwips(opgrid::window::kClientWidthTwips, kLayoutDpi),
+                     opgrid::window::ScaleTwips(opgrid::window::kClientHeightTwips, kLayoutDpi));
+  QCOMPARE(form_->size(), client);
+  QCOMPARE(form_->minimumSize(), client);
+  QCOMPARE(form_->maximumSize(), client);
   QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
   // Centred on the available area, but never with its top left off screen.
   const QRect available = form_->screen()->availableGeometry();
-  QCOMPARE(form_->x(), std::max(available.left(), available.left() + (available.width() - 809) / 2));
-  QCOMPARE(form_->y(), std::max(available.top(), available.top() + (available.height() - 556) / 2));
+  QCOMPARE(form_->x(), std::max(available.left(), available.left() + (available.width() - client.width()) / 2));
+  QCOMPARE(form_->y(), std::max(available.top(), available.top() + (available.height() - client.height()) / 2));
 }
 
 void Form1LayoutTest::controlsAsLaidOut_data() {
   QTest::addColumn<int>("row");
-  for (int i = 0; i < int(std::size(kControls)); ++i) QTest::newRow(kControls[i].name) << i;
+  const auto controls = opgrid::window::FormControls();
+  for (int i = 0; i < int(controls.size()); ++i) QTest::newRow(controls[std::size_t(i)].name.data()) << i;
 }
 
 void Form1LayoutTest::controlsAsLaidOut() {
   QFETCH(int, row);
-  const Expected &expected = kControls[row];
-  QWidget *widget = Find(expected.name);
+  const ControlSpec &expected = opgrid::window::FormControls()[std::size_t(row)];
+  QWidget *widget = Find(std::string(expected.name).c_str());
   QVERIFY(widget != nullptr);
 
-  const QString caption = expected.caption ? QString::fromUtf8(expected.caption) : QString();
+  const QString caption = QString::fromUtf8(expected.text.data(), qsizetype(expected.text.size()));
   switch (expected.kind) {
-    case Kind::Label: {
+    case ControlKind::Label: {
       auto *label = qobject_cast<QLabel *>(widget);
       QVERIFY(label != nullptr);
       QCOMPARE(label->text(), caption);
       QCOMPARE(label->textFormat(), Qt::PlainText);
       break;
     }
-    case Kind::Button: {
+    case ControlKind::PushButton: {
       auto *button = qobject_cast<QPushButton *>(widget);
       QVERIFY(button != nullptr);
       QCOMPARE(button->text(), caption);
       break;
     }
-    case Kind::List: {
+    case ControlKind::ListBox: {
       auto *list = qobject_cast<QAbstractItemView *>(widget);
       QVERIFY(list != nullptr);
       QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
       QCOMPARE(list->model()->rowCount(), 0);
       break;
     }
-    case Kind::Text: {
+    case ControlKind::TextBox: {
       auto *text = qobject_cast<QLineEdit *>(widget);
       QVERIFY(text != nullptr);
       QCOMPARE(text->text(), caption);
       QVERIFY(!text->isReadOnly());
       break;
     }
-    case Kind::MultiLineText: {
+    case ControlKind::MultiLineTextBox: {
       auto *text = qobject_cast<QPlainTextEdit *>(widget);
       QVERIFY(text != nullptr);
       QCOMPARE(text->toPlainText(), caption);
@@ -261,34 +186,27 @@ void Form1LayoutTest::controlsAsLaidOut() {
       QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
       break;
     }
-    case Kind::Frame: {
+    case ControlKind::Frame: {
       auto *frame = qobject_cast<QGroupBox *>(widget);
       QVERIFY(frame != nullptr);
       QCOMPARE(frame->title(), caption);
       break;
     }
-    case Kind::Option: {
+    case ControlKind::OptionButton: {
       auto *option = qobject_cast<QRadioButton *>(widget);
       QVERIFY(option != nullptr);
       QCOMPARE(option->text(), caption);
       QCOMPARE(option->parentWidget(), Find("Frame1"));
-      QCOMPARE(option->isChecked(), QByteArray(expected.name) == "Option1");
+      QCOMPARE(option->isChecked(), expected.markedAtStart);
       break;
     }
-    case Kind::Line:
+    case ControlKind::Line:
       QCOMPARE(QByteArray(widget->metaObject()->className()), QByteArray("QFrame"));
       break;
   }
-  if (expected.kind != Kind::Option) QCOMPARE(widget->parentWidget(), form_.get());
-
-  QCOMPARE(widget->geometry(), QRect(expected.x, expected.y, expected.width, expected.height));
-  QCOMPARE(widget->isVisible(), expected.visible);
-
-  const QFontInfo font(widget->font());
-  QCOMPARE(font.family(), QString::fromLatin1(kResolvedFamily));
-  QCOMPARE(font.pixelSize(), expected.fontPixels == kStandard ? kStandardPixels : expected.fontPixels);
-  QCOMPARE(font.bold(), expected.bold);
-  if (expected.fontPixels != kStandard) QCOMPARE(widget->font().family(), QStringLiteral("MS Sans Serif"));
+  if (expected.kind != ControlKind::OptionButton) QCOMPARE(widget->parentWidget(), form_);
+  // Every font, the substitute included, resolves to the family drawn.
+  QCOMPARE(QFontInfo(widget->font()).family(), QString::fromLatin1(kResolvedFamily));
 }
 
 void Form1LayoutTest::substituteFontIsResolved() {
@@ -298,30 +216,6 @@ void Form1LayoutTest::substituteFontIsResolved() {
   requested.setPixelSize(11);
   QCOMPARE(QFontInfo(requested).family(), QString::fromLatin1(kResolvedFamily));
   QCOMPARE(QFontInfo(opgrid::window::StandardFont()).family(), QString::fromLatin1(kResolvedFamily));
-}
-
-void Form1LayoutTest::gridButtonsInTheirCells() {
-  int visible = 0;
-  int buttons = 0;
-  for (int column = 1; column <= 0xE; ++column) {
-    for (int row = 0; row <= 0xF; ++row) {
-      const opgrid::editor::CatalogueEntry *entry = opgrid::editor::FindCatalogueEntry(column, row);
-      if (entry == nullptr) continue;
-      const QString name = GridName(entry->value);
-      auto *button = form_->findChild<QPushButton *>(name);
-      QVERIFY2(button != nullptr, qPrintable(name));
-      QCOMPARE(button->parentWidget(), form_.get());
-      QCOMPARE(button->geometry(), CellRect(column, row));
-      QCOMPARE(button->text(), QString::fromUtf8(entry->caption.data(), qsizetype(entry->caption.size())));
-      QCOMPARE(QFontInfo(button->font()).pixelSize(), kStandardPixels);
-      QCOMPARE(button->isVisible(), entry->value != 0x5A);
-      ++buttons;
-      visible += button->isVisible() ? 1 : 0;
-    }
-  }
-  QCOMPARE(buttons, 182);
-  QCOMPARE(visible, 181);
-  QCOMPARE(form_->findChild<QPushButton *>(QStringLiteral("GridE0"))->geometry().right() + 1, form_->width());
 }
 
 void Form1LayoutTest::emptyGridCells() {
@@ -340,10 +234,14 @@ void Form1LayoutTest::lineDrawnInTheWorkspaceColour() {
   const QImage image = form_->grab().toImage();
   const QRgb workspace = form_->palette().color(QPalette::Dark).rgb();
   QVERIFY(workspace != form_->palette().color(QPalette::Window).rgb());
-  for (const int x : {8, 400, 799}) QCOMPARE(image.pixel(x, 432), workspace);
-  QVERIFY(image.pixel(400, 431) != workspace);
-  QVERIFY(image.pixel(400, 433) != workspace);
-  QVERIFY(image.pixel(800, 432) != workspace);
+  const PixelRect line = opgrid::window::ScaleRect(opgrid::window::FindControl("Line1")->rect, ControlKind::Line,
+                                                   kLayoutDpi);
+  const int middle = line.left + line.width / 2;
+  const int last = line.left + line.width - 1;
+  for (const int x : {line.left, middle, last}) QCOMPARE(image.pixel(x, line.top), workspace);
+  QVERIFY(image.pixel(middle, line.top - 1) != workspace);
+  QVERIFY(image.pixel(middle, line.top + 1) != workspace);
+  QVERIFY(image.pixel(last + 1, line.top) != workspace);
 }
 
 void Form1LayoutTest::columnDigitsStandAboveTheirColumns() {
@@ -355,18 +253,20 @@ void Form1LayoutTest::columnDigitsStandAboveTheirColumns() {
   QCOMPARE(int(digits.size()), 14);
   for (int column = 1; column <= 0xE; ++column) {
     const auto [first, last] = digits[std::size_t(column - 1)];
-    const Column &c = kColumns[column];
+    // Columns A and B are widest from row 3 on.
+    const QRect c = CellRect(column, 3);
     const int left = label->x() + first;
     const int right = label->x() + last;
     const QString where = QStringLiteral("digit %1 at %2..%3, column %4..%5")
                               .arg(column, 0, 16)
                               .arg(left)
                               .arg(right)
-                              .arg(c.left)
-                              .arg(c.left + c.width - 1);
-    QVERIFY2(left >= c.left && right < c.left + c.width, qPrintable(where));
-    // Not merely inside: near the middle of the column.
-    QVERIFY2(std::abs((left + right) / 2.0 - (c.left + c.width / 2.0)) <= 8.0, qPrintable(where));
+                              .arg(c.left())
+                              .arg(c.right());
+    QVERIFY2(left >= c.left() && right <= c.right(), qPrintable(where));
+    // Not merely inside: on the middle of the column, as the one spacing rule
+    // puts it (a digit's ink is within a pixel of its advance's centre).
+    QVERIFY2(std::abs((left + right) / 2.0 - (c.left() + c.width() / 2.0)) <= 2.0, qPrintable(where));
   }
 }
 

@@ -1,8 +1,8 @@
 // What the window needs from Qt before its first widget exists: the font that
 // stands in for "MS Sans Serif" and one fixed widget style, so that the
 // pixel-exact layout looks the same on every desktop.
-#ifndef OPGRID_WINDOW_TOOLKIT_H
-#define OPGRID_WINDOW_TOOLKIT_H
+#ifndef OPGRID_WINDOW_QT_TOOLKIT_H
+#define OPGRID_WINDOW_QT_TOOLKIT_H
 
 #include <QFont>
 
@@ -22,4 +22,4 @@ QFont StandardFont();
 
 }  // namespace opgrid::window
 
-#endif  // OPGRID_WINDOW_TOOLKIT_H
+#endif  // OPGRID_WINDOW_QT_TOOLKIT_H

@@ -1,4 +1,4 @@
-#include "window/toolkit.h"
+#include "window/qt/toolkit.h"
 
 #include <QApplication>
 #include <QStyle>

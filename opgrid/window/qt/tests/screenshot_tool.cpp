@@ -2,12 +2,10 @@
 // saves the window's client area as a PNG: opgrid_screenshot <file.png>.
 #include <QApplication>
 #include <QPushButton>
-#include <QWidget>
 #include <cstdio>
 
-#include "editor/program_listing.h"
-#include "window/form1.h"
-#include "window/toolkit.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
 
 int main(int argc, char *argv[]) {
   if (argc != 2) {
@@ -18,8 +16,8 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationName(QStringLiteral("opgrid"));
   opgrid::window::PrepareToolkit();
 
-  opgrid::editor::ProgramListing listing;
-  opgrid::window::Form1 form(listing);
+  opgrid::window::QtWindow window;
+  opgrid::window::Form1 &form = window.Window();
   form.show();
   // A blinking output: Port=1, wait, Port=0, wait, back to the start.
   for (const char *name : {"Grid11", "Grid28", "Grid10", "Grid28", "Grid34"}) {

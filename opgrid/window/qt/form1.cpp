@@ -1,0 +1,348 @@
+#include "window/qt/form1.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <algorithm>
+#include <utility>
+
+#include "window/layout_table.h"
+#include "window/qt/controls.h"
+#include "window/qt/toolkit.h"
+
+namespace opgrid::window {
+namespace {
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The listing text breaks its lines with CR LF; a text box keeps LF only.
+QString ShownText(std::string_view listingText) {
+  QString text = FromUtf8(listingText);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
+std::string ListingTextOf(QString shownText) {
+  shownText.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return shownText.toStdString();
+}
+
+QFont ToQFont(const FontSpec &spec) {
+  QFont font(FromUtf8(spec.family));
+  font.setPixelSize(ScaleFont(spec.hundredthsOfPoint, kLayoutDpi));
+  font.setBold(spec.bold);
+  return font;
+}
+
+void Place(QWidget *widget, const TwipsRect &rect, ControlKind kind) {
+  const PixelRect pixels = ScaleRect(rect, kind, kLayoutDpi);
+  widget->setGeometry(pixels.left, pixels.top, pixels.width, pixels.height);
+}
+
+QWidget *CreateControl(const ControlSpec &spec, QWidget *parent) {
+  const QString text = FromUtf8(spec.text);
+  switch (spec.kind) {
+    case ControlKind::Label: {
+      auto *label = spec.name == kColumnDigitsLabel ? new SpacedLabel(parent) : new QLabel(parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setText(text);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(spec.wrapsCaption);
+      return label;
+    }
+    case ControlKind::PushButton: {
+      QPushButton *button = spec.wrapsCaption ? new WrappingButton(text, parent) : new QPushButton(text, parent);
+      button->setAutoDefault(false);
+      return button;
+    }
+    case ControlKind::ListBox:
+      return new LineList(parent);
+    case ControlKind::TextBox:
+      return new QLineEdit(text, parent);
+    case ControlKind::MultiLineTextBox: {
+      auto *box = new QPlainTextEdit(text, parent);
+      box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      box->setTabChangesFocus(true);
+      return box;
+    }
+    case ControlKind::Frame:
+      return new QGroupBox(text, parent);
+    case ControlKind::OptionButton: {
+      auto *option = new QRadioButton(text, parent);
+      option->setChecked(spec.markedAtStart);
+      return option;
+    }
+    case ControlKind::Line: {
+      // Drawn in the colour that the palette gives dark areas such as an
+      // empty workspace.
+      auto *line = new QFrame(parent);
+      line->setFrameShape(QFrame::NoFrame);
+      line->setBackgroundRole(QPalette::Dark);
+      line->setAutoFillBackground(true);
+      return line;
+    }
+  }
+  return nullptr;
+}
+
+// Marks the window as applying changes for as long as it lives.
+class Applying {
+ public:
+  explicit Applying(bool &flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
+  ~Applying() { flag_ = previous_; }
+  Applying(const Applying &) = delete;
+  Applying &operator=(const Applying &) = delete;
+
+ private:
+  bool &flag_;
+  bool previous_;
+};
+
+// While it is installed on the application, the user's clicks, keys and
+// wheel turns reach no control; everything else (repaints, a request to close
+// the window) is delivered as usual.
+class InputSwallower final : public QObject {
+ public:
+  InputSwallower() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputSwallower(const InputSwallower &) = delete;
+  InputSwallower &operator=(const InputSwallower &) = delete;
+
+ protected:
+  bool eventFilter(QObject * /*watched*/, QEvent *event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::InputMethod:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logic) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(FromUtf8(kWindowCaption));
+  setFont(StandardFont());
+  // Nothing moves or scales: the client area keeps its size.
+  setFixedSize(ScaleTwips(kClientWidthTwips, kLayoutDpi), ScaleTwips(kClientHeightTwips, kLayoutDpi));
+
+  BuildControls();
+  SpaceColumnDigits();
+  SetTabOrder();
+  CentreOnScreen();
+  logic_.SetSurface(this);
+}
+
+Form1::~Form1() { logic_.SetSurface(nullptr); }
+
+template <typename Widget>
+Widget *Form1::Control(std::string_view name) const {
+  for (const auto &[known, control] : controls_) {
+    if (known != name) continue;
+    if (auto *widget = qobject_cast<Widget *>(control)) return widget;
+    break;
+  }
+  qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
+}
+
+void Form1::BuildControls() {
+  for (const ControlSpec &spec : FormControls()) {
+    QWidget *parent = spec.parent.empty() ? this : Control<QWidget>(spec.parent);
+    QWidget *control = CreateControl(spec, parent);
+    control->setObjectName(FromUtf8(spec.name));
+    controls_.emplace_back(spec.name, control);
+    Place(control, spec.rect, spec.kind);
+    if (spec.font) control->setFont(ToQFont(*spec.font));
+    control->setVisible(spec.visibleAtStart);
+    ConnectControl(spec, control);
+    if (spec.name == kGridFollows) BuildGrid();
+  }
+}
+
+void Form1::BuildGrid() {
+  for (const GridButtonSpec &spec : GridButtons()) {
+    auto *button = new QPushButton(FromUtf8(spec.entry->caption), this);
+    button->setObjectName(QString::fromStdString(spec.name));
+    controls_.emplace_back(spec.name, button);
+    button->setAutoDefault(false);
+    Place(button, spec.rect, ControlKind::PushButton);
+    button->setVisible(spec.visible);
+    const Action action{Command::AppendInstruction, spec.entry};
+    connect(button, &QPushButton::clicked, this, [this, action] { Perform(action); });
+  }
+}
+
+void Form1::ConnectControl(const ControlSpec &spec, QWidget *control) {
+  if (spec.onClick != Command::None) {
+    const Action action{spec.onClick};
+    connect(static_cast<QAbstractButton *>(control), &QAbstractButton::clicked, this,
+            [this, action] { Perform(action); });
+  }
+  if (auto *list = qobject_cast<LineList *>(control); list != nullptr && spec.onChange == Command::SelectLine) {
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
+      if (applying_) return;
+      const QModelIndexList rows = list->selectionModel()->selectedRows();
+      Perform({Command::SelectLine, nullptr, rows.isEmpty() ? std::nullopt : std::optional<int>(rows.first().row())});
+    });
+  }
+  if (auto *box = qobject_cast<QPlainTextEdit *>(control); box != nullptr && spec.onChange == Command::EditListingText) {
+    connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
+      if (applying_) return;
+      Perform({Command::EditListingText, nullptr, std::nullopt, ListingTextOf(box->toPlainText())});
+    });
+  }
+}
+
+void Form1::SpaceColumnDigits() {
+  auto *label = Control<SpacedLabel>(kColumnDigitsLabel);
+  const QString caption = label->text();
+  const QFontMetrics metrics(label->font());
+  std::vector<int> advances;
+  advances.reserve(static_cast<std::size_t>(caption.size()));
+  for (const QChar character : caption) advances.push_back(metrics.horizontalAdvance(character));
+  label->SetAdvances(SpreadBlanks(caption.toStdString(), advances, ColumnDigitTargets(kLayoutDpi)));
+}
+
+void Form1::SetTabOrder() {
+  QWidget *previous = nullptr;
+  for (const std::string_view name : TabOrder()) {
+    QWidget *control = Control<QWidget>(name);
+    if (previous != nullptr) setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+void Form1::CentreOnScreen() {
+  const QScreen *screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  // A window larger than the screen keeps its caption bar on it.
+  move(std::max(available.left(), available.left() + (available.width() - width()) / 2),
+       std::max(available.top(), available.top() + (available.height() - height()) / 2));
+}
+
+void Form1::Perform(const Action &action) {
+  const Changes changes = logic_.Perform(action);
+  Apply(changes);
+  if (changes.heldTheThread) {
+    // The operation held the window's thread, for seconds when it pressed
+    // keys, and the window took no input meanwhile: what the user clicked or
+    // typed in that time waits in the queue and is dropped here, so that an
+    // impatient second click on "YKV-Prog" does not key the program in again.
+    // (A message box shown by the operation runs before this and takes its
+    // input as usual.)
+    const InputSwallower swallower;
+    QCoreApplication::processEvents();
+  }
+}
+
+void Form1::closeEvent(QCloseEvent *event) {
+  event->setAccepted(logic_.Perform({Command::CloseWindow}).closeWindow);
+}
+
+// --- Surface -------------------------------------------------------------------
+
+std::string Form1::LocalText(std::string_view control) const {
+  return Control<QLineEdit>(control)->text().toLocal8Bit().toStdString();
+}
+
+void Form1::Apply(const Changes &changes) {
+  const Applying applying(applying_);
+  for (const Change &change : changes.changes) ApplyOne(change);
+}
+
+void Form1::ApplyOne(const Change &change) {
+  switch (change.kind) {
+    case Change::Kind::AppendLine:
+      Control<LineList>(change.control)->Lines().Append(FromUtf8(change.text));
+      break;
+    case Change::Kind::RemoveLastLine:
+      Control<LineList>(change.control)->Lines().RemoveLast();
+      break;
+    case Change::Kind::ClearLines:
+      Control<LineList>(change.control)->Lines().Clear();
+      break;
+    case Change::Kind::SelectLine: {
+      auto *list = Control<LineList>(change.control);
+      QItemSelectionModel *selection = list->selectionModel();
+      if (!change.line || *change.line < 0 || *change.line >= list->count()) {
+        selection->clearSelection();
+        break;
+      }
+      const QModelIndex index = list->Lines().index(*change.line);
+      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      list->scrollTo(index);
+      break;
+    }
+    case Change::Kind::AppendText: {
+      // At the end of what is shown, without the line break that
+      // appendPlainText would add.
+      QTextCursor cursor(Control<QPlainTextEdit>(change.control)->document());
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(ShownText(change.text));
+      break;
+    }
+    case Change::Kind::SetText: {
+      QWidget *control = Control<QWidget>(change.control);
+      if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
+        box->setPlainText(ShownText(change.text));
+      } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setText(FromUtf8(change.text));
+      } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setText(FromUtf8(change.text));
+      }
+      break;
+    }
+    case Change::Kind::SetVisible:
+      Control<QWidget>(change.control)->setVisible(change.visible);
+      break;
+    case Change::Kind::SetCaption:
+      setWindowTitle(FromUtf8(change.text));
+      break;
+  }
+}
+
+void Form1::ShowMessage(std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+bool Form1::Ask(std::string_view question) {
+  QMessageBox box(QMessageBox::Question, FromUtf8(kProgramName), FromUtf8(question), QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace opgrid::window

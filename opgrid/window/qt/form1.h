@@ -1,0 +1,61 @@
+// Form1, the program's one window, drawn with Qt Widgets from the layout
+// table. It holds no logic: it creates the controls from the table, turns
+// their events into actions for WindowLogic and applies the changes that
+// come back.
+#ifndef OPGRID_WINDOW_QT_FORM1_H
+#define OPGRID_WINDOW_QT_FORM1_H
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "window/window_logic.h"
+
+namespace opgrid::window {
+
+class Form1 : public QWidget, private Surface {
+  Q_OBJECT
+
+ public:
+  // Call PrepareToolkit() before. The window is the surface of `logic` until
+  // it is destroyed; `logic` must outlive it.
+  explicit Form1(WindowLogic &logic, QWidget *parent = nullptr);
+  ~Form1() override;
+
+  // Hands `action` to the logic and applies what it changed.
+  void Perform(const Action &action);
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+
+ private:
+  // Surface
+  std::string LocalText(std::string_view control) const override;
+  void Apply(const Changes &changes) override;
+  void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
+
+  void BuildControls();
+  void BuildGrid();
+  void ConnectControl(const ControlSpec &spec, QWidget *control);
+  void SpaceColumnDigits();
+  void SetTabOrder();
+  void CentreOnScreen();
+  void ApplyOne(const Change &change);
+
+  template <typename Widget>
+  Widget *Control(std::string_view name) const;
+
+  WindowLogic &logic_;
+  // Every control by its name in the table, in creation order.
+  std::vector<std::pair<std::string_view, QWidget *>> controls_;
+  // Set while the window applies changes, so that the controls' own change
+  // signals are not handed back as the user's actions.
+  bool applying_ = false;
+};
+
+}  // namespace opgrid::window
+
+#endif  // OPGRID_WINDOW_QT_FORM1_H

@@ -1,0 +1,344 @@
+// What only the Qt window does, beside the behaviour suite that both
+// renderers run (window_behaviour_test): the lists grow by a row at a time and
+// scroll to the selected line, typed line breaks become CR LF, controls
+// without an event start nothing, input queued during a device operation is
+// dropped, and the message box and the device link's view of the window.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devicelink/device_panel.h"
+#include "editor/program_listing.h"
+#include "window/qt/controls.h"
+#include "window/qt/qt_window.h"
+#include "window/qt/toolkit.h"
+#include "../../tests/recording_panel.h"
+
+using opgrid::window::Form1;
+using opgrid::window::LineList;
+using opgrid::window::QtWindow;
+
+namespace {
+
+using window_test::RecordingPanel;
+
+// What the windowing system queues for `widget` when the user clicks it or
+// presses the space bar on it while the window's thread is busy.
+void QueueClick(QWidget *widget) {
+  const QPointF at = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(at);
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+}
+
+void QueueSpaceBar(QWidget *widget) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QCoreApplication::postEvent(widget, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+  }
+}
+
+QString Shown(std::string text) {
+  QString shown = QString::fromStdString(text);
+  return shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace
+
+class Form1EventsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void appendsScrollTheSelectedLineIntoView();
+  void appendingAddsOneRowAndNeverRefills();
+  void controlsWithoutAnEventStartNothing();
+  void typingIsTheListingTextUntilRebuilt();
+  void inputQueuedDuringADeviceOperationIsDropped_data();
+  void inputQueuedDuringADeviceOperationIsDropped();
+  void messageBoxDuringADeviceOperationTakesItsKey();
+  void deviceViewReadsAndWritesItsControls();
+  void messageBoxIsModalWithOkOnly();
+
+ private:
+  template <typename T = QWidget>
+  T *Find(const char *name) const {
+    return form_->findChild<T *>(QString::fromUtf8(name));
+  }
+  void Click(const char *name);
+  void ClickGrid(int value);
+  LineList *List1() const { return Find<LineList>("List1"); }
+  LineList *List2() const { return Find<LineList>("List2"); }
+  QPlainTextEdit *Text3() const { return Find<QPlainTextEdit>("Text3"); }
+  QList<int> SelectedRows(LineList *list) const;
+
+  const opgrid::editor::ProgramListing &Listing() const { return window_->Listing(); }
+
+  std::unique_ptr<QtWindow> window_;
+  Form1 *form_ = nullptr;
+  RecordingPanel *panel_ = nullptr;
+};
+
+void Form1EventsTest::initTestCase() { opgrid::window::PrepareToolkit(); }
+
+void Form1EventsTest::init() {
+  window_ = std::make_unique<QtWindow>(
+      [this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
+        auto panel = std::make_unique<RecordingPanel>();
+        panel_ = panel.get();
+        return panel;
+      });
+  form_ = &window_->Window();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_));
+}
+
+void Form1EventsTest::cleanup() {
+  form_ = nullptr;
+  panel_ = nullptr;
+  window_.reset();
+}
+
+void Form1EventsTest::Click(const char *name) {
+  auto *widget = Find<QAbstractButton>(name);
+  QVERIFY2(widget != nullptr, name);
+  QVERIFY2(widget->isVisible(), name);
+  QPoint at = widget->rect().center();
+  if (auto *option = qobject_cast<QRadioButton *>(widget)) {
+    // An option button takes clicks on its mark and its caption only.
+    QStyleOptionButton styleOption;
+    styleOption.initFrom(option);
+    at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &styleOption, option).center();
+  }
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void Form1EventsTest::ClickGrid(int value) {
+  const QString name = QStringLiteral("Grid") + QString::number(value, 16).toUpper();
+  Click(qPrintable(name));
+}
+
+QList<int> Form1EventsTest::SelectedRows(LineList *list) const {
+  QList<int> rows;
+  for (const QModelIndex &index : list->selectionModel()->selectedIndexes()) rows << index.row();
+  return rows;
+}
+
+void Form1EventsTest::appendsScrollTheSelectedLineIntoView() {
+  for (int i = 0; i < 60; ++i) ClickGrid(0x21);
+  LineList *list = List1();
+  QCOMPARE(SelectedRows(list), QList<int>{59});
+  QVERIFY(list->TopRow() > 0);
+  const QRect line = list->visualRect(list->model()->index(59, 0));
+  QVERIFY2(list->viewport()->rect().contains(line), "the selected line is out of view");
+
+  // A line the user scrolled away from comes back into view when selected.
+  list->scrollTo(list->model()->index(0, 0));
+  QCOMPARE(list->TopRow(), 0);
+  ClickGrid(0x22);
+  QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(60, 0))));
+}
+
+void Form1EventsTest::appendingAddsOneRowAndNeverRefills() {
+  for (int i = 0; i < 5; ++i) ClickGrid(0x40);
+  QSignalSpy inserted1(List1()->model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy inserted2(List2()->model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed1(List1()->model(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset1(List1()->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy reset2(List2()->model(), &QAbstractItemModel::modelReset);
+  ClickGrid(0x41);
+  Click("Command115");  // "Zeile löschen"
+  Click("Option2");
+  Click("Option1");
+  QCOMPARE(inserted1.count(), 1);
+  QCOMPARE(inserted2.count(), 1);
+  QCOMPARE(removed1.count(), 1);
+  QCOMPARE(reset1.count(), 0);
+  QCOMPARE(reset2.count(), 0);
+  QCOMPARE(List1()->count(), 5);
+}
+
+void Form1EventsTest::controlsWithoutAnEventStartNothing() {
+  ClickGrid(0x11);
+  ClickGrid(0x12);
+  Click("Option2");
+  const std::vector<std::string> lines = Listing().ListingLines();
+  const std::optional<int> selected = Listing().SelectedLine();
+  panel_->calls.clear();
+
+  QStringList names{"List2", "Text2", "Text4", "Frame1", "Line1"};
+  for (QLabel *label : form_->findChildren<QLabel *>()) names << label->objectName();
+  for (const QString &name : names) {
+    QWidget *widget = Find(qPrintable(name));
+    QVERIFY2(widget != nullptr && widget->isVisible(), qPrintable(name));
+    QWidget *target = widget;
+    if (auto *list = qobject_cast<LineList *>(widget)) target = list->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    QTest::keyClicks(widget, "7");
+    QTest::keyClick(widget, Qt::Key_Return);
+  }
+  QCOMPARE(names.size(), 5 + 23);
+  QVERIFY(panel_->calls.empty());
+  QCOMPARE(Listing().ListingLines(), lines);
+  QCOMPARE(Listing().SelectedLine(), selected);
+  QCOMPARE(Listing().VisibleView(), opgrid::editor::View::ByteView);
+  QCOMPARE(Listing().ListingText(), std::string());
+}
+
+void Form1EventsTest::typingIsTheListingTextUntilRebuilt() {
+  ClickGrid(0x11);
+  Click("Option3");
+  const std::string rebuilt = "0: 11  Port=1\r\n\r\n";
+  QCOMPARE(Listing().ListingText(), rebuilt);
+
+  QPlainTextEdit *text = Text3();
+  QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+  QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(text, "x");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::keyClicks(text, "y ");
+  // The user's line break reaches the model as CR LF.
+  QCOMPARE(Listing().ListingText(), "x\r\ny " + rebuilt);
+
+  // An echo appends to what the user typed, and is not handed back twice.
+  ClickGrid(0x10);
+  const std::string echoed = "x\r\ny " + rebuilt + "1: 10   Port=0\r\n";
+  QCOMPARE(Listing().ListingText(), echoed);
+  QCOMPARE(text->toPlainText(), Shown(echoed));
+
+  // Choosing the view again rebuilds the text and discards the typing.
+  Click("Option3");
+  const std::string again = "0: 11  Port=1\r\n1: 10   Port=0\r\n\r\n";
+  QCOMPARE(Listing().ListingText(), again);
+  QCOMPARE(text->toPlainText(), Shown(again));
+}
+
+void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped_data() {
+  QTest::addColumn<QString>("operationButton");
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<bool>("byKey");
+  QTest::newRow("grid click during a transfer") << "Command190" << "Grid11" << false;
+  QTest::newRow("second YKV-Prog click during a transfer") << "Command190" << "Command190" << false;
+  QTest::newRow("Zeile löschen during a reset") << "Command89" << "Command115" << false;
+  QTest::newRow("space bar on a grid button during S2") << "Command90" << "Grid11" << true;
+}
+
+void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped() {
+  QFETCH(QString, operationButton);
+  QFETCH(QString, target);
+  QFETCH(bool, byKey);
+  ClickGrid(0x12);
+  auto *targetWidget = Find<QAbstractButton>(qPrintable(target));
+  QVERIFY(targetWidget != nullptr);
+  const auto queue = [&] { byKey ? QueueSpaceBar(targetWidget) : QueueClick(targetWidget); };
+
+  // The window takes no input while it works: what the user did meanwhile is
+  // gone when the operation ends.
+  panel_->whileWorking = [&] {
+    panel_->whileWorking = nullptr;
+    queue();
+  };
+  Click(qPrintable(operationButton));
+  QCoreApplication::processEvents();
+  QCOMPARE(panel_->calls.size(), std::size_t(1));
+  QCOMPARE(Listing().AddressCounter(), 1);
+
+  // The same input after the operation is taken.
+  queue();
+  QCoreApplication::processEvents();
+  if (target == operationButton) {
+    QCOMPARE(panel_->calls.size(), std::size_t(2));
+  } else {
+    QCOMPARE(panel_->calls.size(), std::size_t(1));
+    QCOMPARE(Listing().AddressCounter(), target == "Command115" ? 0 : 2);
+  }
+}
+
+void Form1EventsTest::messageBoxDuringADeviceOperationTakesItsKey() {
+  // A failed open shows its message box while the operation runs; the box
+  // still takes the user's key.
+  bool shown = false;
+  bool tookKey = false;
+  panel_->whileWorking = [&] {
+    QTimer::singleShot(0, this, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = true;
+      QTest::keyClick(box, Qt::Key_Return);
+      tookKey = !box->isVisible();
+      if (!tookKey) box->done(0);  // so that a failure does not hang the test
+    });
+    window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
+  };
+  Click("Command188");
+  QVERIFY(shown);
+  QVERIFY(tookKey);
+  QCOMPARE(panel_->calls, std::vector<std::string>{"OpenPort"});
+  QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());
+}
+
+void Form1EventsTest::deviceViewReadsAndWritesItsControls() {
+  opgrid::devicelink::DeviceView &view = window_->Logic();
+  QCOMPARE(view.PortNumberText(), std::string("1"));
+  QCOMPARE(view.PageCountText(), std::string("0"));
+
+  auto *port = Find<QLineEdit>("Text2");
+  port->selectAll();
+  QTest::keyClicks(port, "3");
+  QCOMPARE(view.PortNumberText(), std::string("3"));
+  auto *pages = Find<QLineEdit>("Text4");
+  pages->selectAll();
+  QTest::keyClicks(pages, "12");
+  QCOMPARE(view.PageCountText(), std::string("12"));
+
+  view.SetPortStateCaption("geöffnet");
+  QCOMPARE(Find<QLabel>("Label11")->text(), QStringLiteral("geöffnet"));
+  view.SetOutputsCaption("A");
+  QCOMPARE(Find<QLabel>("Label21")->text(), QStringLiteral("A"));
+}
+
+void Form1EventsTest::messageBoxIsModalWithOkOnly() {
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+  int buttonCount = 0;
+  bool modal = false;
+  QTimer::singleShot(0, this, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    title = box->windowTitle();
+    text = box->text();
+    modal = box->isModal();
+    buttons = box->standardButtons();
+    buttonCount = int(box->buttons().size());
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
+  QCOMPARE(title, QStringLiteral("opgrid"));
+  QCOMPARE(text, QStringLiteral("Schnittstelle nicht verfügbar"));
+  QVERIFY(modal);
+  QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(buttonCount, 1);
+  QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());  // dismissed and gone
+}
+
+QTEST_MAIN(Form1EventsTest)
+#include "form1_events_test.moc"

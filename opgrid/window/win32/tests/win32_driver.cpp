@@ -1,0 +1,135 @@
+// The behaviour suite's driver for the Windows window, in process: clicks go
+// through the system's own buttons and list boxes, and everything is read
+// back from the controls as the system holds them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "../../tests/renderer_driver.h"
+#include "harness.h"
+#include "window/win32/win32_window.h"
+
+namespace window_test {
+namespace {
+
+using namespace win32_test;
+using opgrid::window::PixelRect;
+namespace win32 = opgrid::window::win32;
+
+class Win32Driver final : public RendererDriver {
+ public:
+  Win32Driver()
+      : window_({}, [this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
+          auto panel = std::make_unique<RecordingPanel>();
+          panel_ = panel.get();
+          return panel;
+        }) {
+    if (Form().Handle() == nullptr) ADD_FAILURE() << "the window was not made";
+    Form().Show(SW_SHOWNORMAL);
+    Pump();
+  }
+
+  void Click(std::string_view control) override {
+    HWND button = Find(control);
+    EXPECT_TRUE(IsWindowVisible(button)) << control << " is clicked while hidden";
+    win32_test::Click(button);
+  }
+
+  void ClickLine(std::string_view control, int line) override {
+    HWND list = Find(control);
+    RECT item{};
+    ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item)), LB_ERR);
+    const LPARAM point = MAKELPARAM(item.left + 2, item.top + 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(list, WM_LBUTTONUP, 0, point);
+  }
+
+  void Type(std::string_view control, std::string_view text) override { TypeInto(Find(control), std::string(text)); }
+
+  void Close() override { SendMessageW(Form().Handle(), WM_CLOSE, 0, 0); }
+
+  std::vector<std::string> Lines(std::string_view list) const override { return ListEntries(Find(list)); }
+
+  std::optional<int> SelectedLine(std::string_view list) const override {
+    const LRESULT selected = SendMessageW(Find(list), LB_GETCURSEL, 0, 0);
+    return selected == LB_ERR ? std::nullopt : std::optional<int>(static_cast<int>(selected));
+  }
+
+  std::string Text(std::string_view control) const override { return WindowText(Find(control)); }
+
+  bool Visible(std::string_view control) const override { return IsWindowVisible(Find(control)) != FALSE; }
+
+  bool Marked(std::string_view option) const override {
+    return SendMessageW(Find(option), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+
+  std::string Caption() const override { return WindowText(Form().Handle()); }
+
+  PixelRect ClientArea() const override {
+    RECT client{};
+    GetClientRect(Form().Handle(), &client);
+    return {client.left, client.top, client.right - client.left, client.bottom - client.top};
+  }
+
+  PixelRect RectOf(std::string_view control) const override {
+    HWND window = Find(control);
+    EXPECT_EQ(GetParent(window), Form().Handle()) << control;
+    const RECT rect = RectInParent(window);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  }
+
+  DrawnFont FontOf(std::string_view control) const override {
+    auto font = reinterpret_cast<HFONT>(SendMessageW(Find(control), WM_GETFONT, 0, 0));
+    LOGFONTW logFont{};
+    if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) == 0) return {};
+    return {Utf8FromWide(logFont.lfFaceName), -logFont.lfHeight, logFont.lfWeight >= FW_BOLD};
+  }
+
+  int Dpi() const override { return Form().Dpi(); }
+
+  DrawnFont StandardFont() const override {
+    const opgrid::window::FontSpec &font = win32::kStandardFont;
+    return {std::string(font.family), opgrid::window::ScaleFont(font.hundredthsOfPoint, Dpi()), font.bold};
+  }
+
+  // The children in the order the dialog keys walk them; those that take the
+  // focus have WS_TABSTOP, the option buttons after the first of their group
+  // are reached by the arrow keys and in this order too.
+  std::vector<std::string> TabChain() const override {
+    std::map<HWND, std::string> names;
+    for (const opgrid::window::ControlSpec &spec : opgrid::window::FormControls()) names[Find(spec.name)] = spec.name;
+    for (const opgrid::window::GridButtonSpec &spec : opgrid::window::GridButtons()) names[Find(spec.name)] = spec.name;
+    std::vector<std::string> chain;
+    for (HWND child = GetWindow(Form().Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+      const bool option = ClassName(child) == "Button" && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+      if ((style & WS_TABSTOP) != 0 || option) chain.push_back(names[child]);
+    }
+    return chain;
+  }
+
+  const std::vector<std::string> &DeviceCalls() const override { return panel_->calls; }
+
+ private:
+  const win32::Form &Form() const { return window_.Window(); }
+  win32::Form &Form() { return window_.Window(); }
+  HWND Find(std::string_view name) const {
+    HWND control = Form().Control(name);
+    EXPECT_NE(control, nullptr) << "no control " << name;
+    return control;
+  }
+
+  RecordingPanel *panel_ = nullptr;
+  mutable win32::Win32Window window_;
+};
+
+}  // namespace
+
+std::unique_ptr<RendererDriver> MakeRendererDriver() {
+  static const bool aware = (win32::DeclareDpiAware(), true);
+  (void)aware;
+  return std::make_unique<Win32Driver>();
+}
+
+}  // namespace window_test

@@ -1,0 +1,141 @@
+// What the window does, free of any toolkit: it turns an action (a click on a
+// control of the layout table, a selection, an edit, the request to close the
+// window) into the operation of the program model or of the device panel, and
+// says what the renderer must change on the screen. A renderer creates the
+// native controls from the layout table, turns native events into actions,
+// hands them to Perform and applies the changes it returns.
+#ifndef OPGRID_WINDOW_WINDOW_LOGIC_H
+#define OPGRID_WINDOW_WINDOW_LOGIC_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devicelink/device_panel.h"
+#include "editor/instruction_catalogue.h"
+#include "editor/program_listing.h"
+#include "window/layout_table.h"
+
+namespace opgrid::window {
+
+struct Action {
+  Command command = Command::None;
+  const editor::CatalogueEntry *entry = nullptr;  // AppendInstruction
+  std::optional<int> line = std::nullopt;         // SelectLine
+  std::string text = {};                          // EditListingText (UTF-8, CR LF line breaks)
+};
+
+// The action of a click on the control `name` of the layout table (a grid
+// button or a fixed control), or an action with Command::None.
+Action ClickAction(std::string_view name);
+
+// One change of what the window shows. Controls are named as in the table.
+struct Change {
+  enum class Kind {
+    AppendLine,      // `control` (a list) gets `text` as its last line
+    RemoveLastLine,  // `control` (a list) loses its last line
+    ClearLines,      // `control` (a list) loses all its lines
+    SelectLine,      // `control` (a list) selects `line` and scrolls it into view; none: no selection
+    AppendText,      // `text` goes to the end of `control`'s text (a text box)
+    SetText,         // `control`'s caption or text becomes `text`
+    SetVisible,      // `control` is shown (`visible`) or hidden
+    SetCaption,      // the window's caption becomes `text`
+  };
+  Kind kind;
+  std::string_view control;
+  std::string text = {};  // UTF-8; line breaks are CR LF
+  std::optional<int> line = std::nullopt;
+  bool visible = false;
+
+  bool operator==(const Change &) const = default;
+};
+
+// What Perform did, for the renderer to apply, in order.
+struct Changes {
+  std::vector<Change> changes;
+  // The action was not taken: an operation is running.
+  bool refused = false;
+  // A device operation ran and held the window's thread; input that queued up
+  // meanwhile is to be dropped.
+  bool heldTheThread = false;
+  // The window may close now (after CloseWindow).
+  bool closeWindow = false;
+};
+
+// The view rule: the one of List1, List2, Text3 that shows `view`.
+std::string_view ViewControl(editor::View view);
+
+// What the logic needs from the renderer while an operation runs.
+class Surface {
+ public:
+  // The text of the text box `control` as typed, in the local 8-bit encoding.
+  virtual std::string LocalText(std::string_view control) const = 0;
+  // Applies changes at once (those made before a message box shows).
+  virtual void Apply(const Changes &changes) = 0;
+  // A modal message box with `text` (UTF-8), an OK button only and the
+  // program's name as its caption; returns once it is dismissed.
+  virtual void ShowMessage(std::string_view text) = 0;
+  // A modal question box with `question` (UTF-8), the buttons "Ja" and
+  // "Nein" ("Nein" the default) and the program's name as its caption; true
+  // for "Ja".
+  virtual bool Ask(std::string_view question) = 0;
+
+ protected:
+  ~Surface() = default;
+};
+
+class WindowLogic final : public devicelink::DeviceView, private editor::ListingObserver {
+ public:
+  // Follows `listing` until destroyed; `listing` must outlive it.
+  explicit WindowLogic(editor::ProgramListing &listing);
+  ~WindowLogic();
+  WindowLogic(const WindowLogic &) = delete;
+  WindowLogic &operator=(const WindowLogic &) = delete;
+
+  // The renderer and the device panel; either may be unset (nullptr), and
+  // each must stay alive while it is set.
+  void SetSurface(Surface *surface) { surface_ = surface; }
+  void SetDevicePanel(devicelink::DevicePanel *panel) { panel_ = panel; }
+
+  // Carries out `action` and says what changed. While an operation runs,
+  // every action is refused.
+  Changes Perform(const Action &action);
+
+  // An operation is running: the window takes no input.
+  bool Busy() const { return busy_; }
+
+  const editor::ProgramListing &Listing() const { return listing_; }
+
+  // DeviceView
+  std::string PortNumberText() const override;
+  std::string PageCountText() const override;
+  void SetPortStateCaption(std::string_view caption) override;
+  void SetOutputsCaption(std::string_view caption) override;
+  void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
+
+ private:
+  // ListingObserver
+  void LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) override;
+  void LastLineRemoved(int index) override;
+  void AllLinesRemoved() override;
+  void SelectionChanged(std::optional<int> line) override;
+  void ListingTextAppended(std::string_view text) override;
+  void ListingTextReplaced(const std::string &text) override;
+  void ViewChanged(editor::View view) override;
+
+  void RunOnDevice(void (devicelink::DevicePanel::*operation)());
+  void Caption(Change change);
+  std::string LocalText(std::string_view control) const;
+
+  editor::ProgramListing &listing_;
+  Surface *surface_ = nullptr;
+  devicelink::DevicePanel *panel_ = nullptr;
+  bool busy_ = false;
+  Changes pending_;
+};
+
+}  // namespace opgrid::window
+
+#endif  // OPGRID_WINDOW_WINDOW_LOGIC_H
