@@ -25,7 +25,7 @@ i686-w64-mingw32-strip -o "$folder/lineio.dll" "$build/lineio/lineio.dll"
 for binary in "$folder/opgrid.exe" "$folder/lineio.dll"; do
   for dll in $(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }'); do
     case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | shell32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
       *) echo "package-windows.sh: $(basename "$binary") needs $dll, which Windows does not have" >&2; exit 1 ;;
     esac
   done

@@ -65,7 +65,7 @@ for binary in "$exe" "$tests/opgrid_win32_tests.exe" "$tests/lineio_double/linei
   echo "$(basename "$binary"): $(echo $dlls)"
   for dll in $dlls; do
     case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | shell32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
       *) echo "not a system DLL: $dll"; imports_ok=0 ;;
     esac
   done

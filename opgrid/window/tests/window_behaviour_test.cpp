@@ -458,7 +458,9 @@ TEST_F(WindowBehaviour, ClosingAsksOnlyWhenTheProgramWasChanged) {
     EXPECT_EQ(!calls.empty() && calls.front() == kAsk, row.asked);
     EXPECT_EQ(window_->IsOpen(), !row.closes);
     EXPECT_EQ(window_->DeviceCalls(), row.closes ? Lines{"WindowClosing"} : Lines{});
-    if (row.closes && !row.saveDialog.empty()) EXPECT_TRUE(std::filesystem::exists(file));
+    if (row.closes && !row.saveDialog.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(file));
+    }
   }
 }
 
