@@ -174,14 +174,15 @@ set_dpi 96 || fail "wine registry" "could not set the system's DPI to 96"
 defuse_links
 
 # ---- Tests ------------------------------------------------------------------------------
-# run_suite <name> <folder> <lineio.dll to place there, or -> <gtest filter>
+# run_suite <name> <folder> <lineio.dll to place there, or -> <gtest filter> [another file to place there]
 run_suite() {
-  local name=$1 folder=$work/$2 dll=$3 filter=$4
+  local name=$1 folder=$work/$2 dll=$3 filter=$4 extra=${5:-}
   step "$name under Wine"
   rm -rf "$folder"
   mkdir -p "$folder"
   cp "$tests/opgrid_win32_tests.exe" "$folder/"
   [ "$dll" = - ] || cp "$dll" "$folder/lineio.dll"
+  [ -z "$extra" ] || cp "$extra" "$folder/"
   if (cd "$folder" && timeout 300 wine opgrid_win32_tests.exe --gtest_color=no --gtest_filter="$filter"); then
     passes+=("$name")
   else
@@ -195,7 +196,9 @@ for program in "$build/opgrid/editor/tests/editor_tests.exe" "$build/opgrid/wind
   if timeout 300 wine "$program" --gtest_color=no; then passes+=("$name"); else failures+=("$name"); fi
 done
 # Every suite that needs no lineio.dll runs here, new ones included.
-run_suite window window - '-WireTest.*:MissingRoutineTest.*:RealPortTest.*'
+run_suite window window - '-WireTest.*:MissingRoutineTest.*:RealPortTest.*:*OpgridStartedWith*'
+# opgrid.exe beside the tests, started by them with a program file.
+run_suite "program file end to end" program-file "$real_dll" 'ProgramFileTest.OpgridStartedWith*' "$exe"
 run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*'
 run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" 'MissingRoutineTest.*'
 run_suite "real port" real "$real_dll" 'RealPortTest.*'
