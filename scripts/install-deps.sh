@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install-deps.sh [linux] [windows]
+# install-deps.sh [linux] [windows] [package] [icons]
 # Installs the Debian/Ubuntu packages that the build and the tests need, and
 # only those that are missing; does nothing (and asks apt nothing) when all are
 # there. Uses sudo when not run as root.
@@ -10,17 +10,27 @@ linux_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation2
   xvfb xauth
+  dpkg-dev file desktop-file-utils appstream
 )
+# linux above also has what the packaging tests need: dpkg-dev
+# (dpkg-shlibdeps) and file for CPack's .debs, desktop-file-validate and
+# appstreamcli for the installed desktop files. package adds lintian and
+# fakeroot for scripts/package-linux.sh.
+package_packages=(lintian fakeroot)
+# The icons, made by hand with scripts/make-icons.sh (not by the build).
+icon_packages=(librsvg2-bin icoutils)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
 # for the linked pseudo-terminal pair that stands in for two COM ports there,
 # zip for the hand-out archive.
-windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip)
+windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip icoutils)
 
 want=()
 for group in "${@:-linux}"; do
   case "$group" in
     linux) want+=("${linux_packages[@]}") ;;
     windows) want+=("${windows_packages[@]}") ;;
+    package) want+=("${package_packages[@]}") ;;
+    icons) want+=("${icon_packages[@]}") ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # package-windows.sh
 # Cross-builds opgrid.exe and lineio.dll for 32-bit Windows (MinGW-w64 i686,
-# Release, in build-win32-release/) and puts the two files, stripped, into
-# dist/opgrid-win32/ and dist/opgrid-win32.zip: everything a Windows user
-# needs, to be copied into any folder. Checks that both import only the
-# system's own DLLs. Exits non-zero on any failure.
+# Release, in build-win32-release/), installs them stripped with LIESMICH.txt
+# and LICENSE.txt into dist/opgrid-win32/ (cmake --install --strip) and packs
+# the same into dist/opgrid-<version>-win32.zip (CPack): everything a Windows
+# user needs, to be copied into any folder. Checks that both binaries import
+# only the system's own DLLs and carry their resources (version; opgrid.exe
+# also its icon and its manifest). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,23 +15,45 @@ scripts/install-deps.sh windows
 build=$root/build-win32-release
 dist=$root/dist
 folder=$dist/opgrid-win32
+fail() { echo "package-windows.sh: $*" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DOPGRID_BUILD_TESTS=OFF -DOPGRID_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target opgrid lineio
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target opgrid lineio
 
-rm -rf "$folder" "$dist/opgrid-win32.zip"
-mkdir -p "$folder"
-i686-w64-mingw32-strip -o "$folder/opgrid.exe" "$build/opgrid/opgrid.exe"
-i686-w64-mingw32-strip -o "$folder/lineio.dll" "$build/lineio/lineio.dll"
+rm -rf "$folder" "$dist"/opgrid-win32.zip "$dist"/opgrid-*-win32.zip
+for component in program library; do
+  cmake --install "$build" --prefix "$folder" --strip --component "$component" >/dev/null
+done
+[ -f "$folder/opgrid.exe" ] && [ -f "$folder/lineio.dll" ] && [ -f "$folder/LIESMICH.txt" ] ||
+  fail "the install gave no opgrid.exe, lineio.dll and LIESMICH.txt in $folder"
 
 for binary in "$folder/opgrid.exe" "$folder/lineio.dll"; do
   for dll in $(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }'); do
     case "${dll,,}" in
       kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | shell32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
-      *) echo "package-windows.sh: $(basename "$binary") needs $dll, which Windows does not have" >&2; exit 1 ;;
+      *) fail "$(basename "$binary") needs $dll, which Windows does not have" ;;
     esac
   done
 done
 
-(cd "$dist" && zip -q -r opgrid-win32.zip opgrid-win32)
-ls -l "$folder" "$dist/opgrid-win32.zip"
+# The resources: a version (16) in both, an icon group (14) and a manifest
+# (24) in opgrid.exe, and what they say.
+resources() { wrestool -l "$1" | sed -n 's/^--type=\([0-9]*\) --name=\([0-9]*\).*/\1:\2/p'; }
+version_text() { wrestool -x --raw --type=16 "$1" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -d '\0' || true; }
+project_version=$(sed -n 's/^project(opgrid VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for binary in "$folder/opgrid.exe" "$folder/lineio.dll"; do
+  resources "$binary" | grep -qx '16:1' || fail "$(basename "$binary") has no version resource"
+  version_text "$binary" | grep -qa "ProductVersion$project_version" ||
+    fail "$(basename "$binary")'s version resource does not name the product version $project_version"
+done
+resources "$folder/opgrid.exe" | grep -qx '14:1' || fail "opgrid.exe has no icon"
+manifest=$(wrestool -x --raw --type=24 --name=1 "$folder/opgrid.exe")
+for want in 'Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>PerMonitorV2' '>true/pm<'; do
+  grep -qF "$want" <<<"$manifest" || fail "opgrid.exe's manifest lacks $want"
+done
+
+(cd "$build" && cpack -G ZIP -B "$build/packages" >/dev/null)
+cp "$build"/packages/opgrid-*-win32.zip "$dist/"
+zip=$(ls "$dist"/opgrid-*-win32.zip)
+unzip -l "$zip"
+ls -l "$folder"

@@ -16,9 +16,9 @@ done
 jobs=$(nproc)
 
 if [ "$linux_only" = 1 ]; then
-  scripts/install-deps.sh linux
+  scripts/install-deps.sh linux package
 else
-  scripts/install-deps.sh linux windows
+  scripts/install-deps.sh linux package windows
 fi
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -37,6 +37,9 @@ cmake --build build-asan -j "$jobs"
 step "Sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/port-guard ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+step "Debian packages (dist/)"
+scripts/package-linux.sh
 
 if [ "$linux_only" != 1 ] && [ -x scripts/windows-tests.sh ]; then
   step "32-bit Windows build and tests under Wine"

@@ -29,8 +29,9 @@ struct LibraryLoader {
 // dlopen/dlsym on Linux, LoadLibraryA/GetProcAddress on Windows.
 LibraryLoader SystemLoader();
 
-// The name under which lineio is loaded: "liblineio.so" on Linux (the loader
-// adds no prefix or suffix there), "lineio" on Windows (which adds ".dll").
+// The name under which lineio is loaded: its SONAME "liblineio.so.1" on Linux
+// (the loader adds no prefix or suffix there), "lineio" on Windows (which adds
+// ".dll").
 extern const char *const kLineioName;
 
 // The library or one of its routines could not be found. what() is the text
@@ -77,6 +78,13 @@ class LineioBinding {
 
   static constexpr std::size_t kRoutineCount = 24;
 
+  // Whether the library is loaded; whether the latest attempt to load it
+  // failed (and none has succeeded). A failed load is tried again at the
+  // next call, and a routine not found at the next call of that routine, so
+  // a library put in place meanwhile is found.
+  bool Loaded() const { return library_ != nullptr; }
+  bool LoadFailed() const { return library_ == nullptr && loadFailed_; }
+
  private:
   // The address of routine `index` (its ordinal minus 1), looked up on first use.
   RoutineAddress Address(std::size_t index);
@@ -84,6 +92,7 @@ class LineioBinding {
   std::string libraryName_;
   LibraryLoader loader_;
   LibraryHandle library_ = nullptr;
+  bool loadFailed_ = false;
   std::array<RoutineAddress, kRoutineCount> addresses_{};
 };
 

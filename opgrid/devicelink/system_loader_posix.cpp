@@ -31,7 +31,7 @@ RoutineAddress Find(LibraryHandle library, const char *name, std::string &reason
 
 }  // namespace
 
-const char *const kLineioName = "liblineio.so";
+const char *const kLineioName = "liblineio.so.1";
 
 LibraryLoader SystemLoader() { return {&Open, &Find}; }
 

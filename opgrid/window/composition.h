@@ -16,9 +16,16 @@
 namespace opgrid::window {
 
 // Makes the device panel over the window's view of the device controls; the
-// program's is devicelink::CreateDeviceLink, a test may record instead.
+// program's is LineioDeviceLink, a test may record instead.
 using DeviceLinkFactory = std::function<std::unique_ptr<devicelink::DevicePanel>(
     devicelink::DeviceView &view, const editor::ProgramListing &program)>;
+
+// The program's device link over lineio; a missing library is reported and
+// the window stays.
+inline std::unique_ptr<devicelink::DevicePanel> LineioDeviceLink(devicelink::DeviceView &view,
+                                                                 const editor::ProgramListing &program) {
+  return devicelink::CreateDeviceLink(view, program);
+}
 
 // Model, logic and device link, wired; the renderer is added by the toolkit.
 class WindowCore {

@@ -9,6 +9,22 @@ namespace {
 
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
 
+using Operation = void (devicelink::DevicePanel::*)();
+
+// The device panel's operation behind each device button's command.
+Operation DeviceOperation(Command command) {
+  using devicelink::DevicePanel;
+  constexpr std::pair<Command, Operation> kOperations[] = {
+      {Command::OpenPort, &DevicePanel::OpenPort},     {Command::ClosePort, &DevicePanel::ClosePort},
+      {Command::PulseReset, &DevicePanel::PulseReset}, {Command::PressS2, &DevicePanel::PressS2},
+      {Command::SelectPage, &DevicePanel::SelectPage}, {Command::TransferProgram, &DevicePanel::TransferProgram},
+  };
+  for (const auto &[known, operation] : kOperations) {
+    if (known == command) return operation;
+  }
+  return nullptr;
+}
+
 // Marks the logic busy for as long as it lives.
 class BusyWhile {
  public:
@@ -152,24 +168,6 @@ Changes WindowLogic::Perform(const Action &action) {
     case Command::ShowListingTextView:
       listing_.ShowView(View::ListingTextView);
       break;
-    case Command::OpenPort:
-      RunOnDevice(&devicelink::DevicePanel::OpenPort);
-      break;
-    case Command::ClosePort:
-      RunOnDevice(&devicelink::DevicePanel::ClosePort);
-      break;
-    case Command::PulseReset:
-      RunOnDevice(&devicelink::DevicePanel::PulseReset);
-      break;
-    case Command::PressS2:
-      RunOnDevice(&devicelink::DevicePanel::PressS2);
-      break;
-    case Command::SelectPage:
-      RunOnDevice(&devicelink::DevicePanel::SelectPage);
-      break;
-    case Command::TransferProgram:
-      RunOnDevice(&devicelink::DevicePanel::TransferProgram);
-      break;
     case Command::SelectLine:
       listing_.SelectLine(action.line);
       break;
@@ -206,6 +204,9 @@ Changes WindowLogic::Perform(const Action &action) {
         RunOnDocument([&action](editor::ProgramDocument &document) { document.OpenFileCommand(action.file); });
         DropSupersededSelections(pending_.changes);
       }
+      break;
+    default:
+      if (const auto operation = DeviceOperation(action.command)) RunOnDevice(operation);
       break;
   }
   return std::exchange(pending_, {});
@@ -300,6 +301,12 @@ void WindowLogic::ShowCaption(std::string_view caption) {
 
 std::string WindowLogic::ListingFileText(std::string_view utf8) {
   return surface_ != nullptr ? surface_->LocalFileText(utf8) : std::string(utf8);
+}
+
+bool WindowLogic::Ask(std::string_view question) {
+  if (surface_ == nullptr) return false;
+  ApplyPending();
+  return surface_->Ask(question);
 }
 
 // --- ListingObserver -------------------------------------------------------------

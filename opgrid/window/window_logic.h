@@ -135,6 +135,10 @@ class Surface {
   // A modal message box with `text` (UTF-8), an OK button only and the
   // program's name as its caption; returns once it is dismissed.
   virtual void ShowMessage(std::string_view text) = 0;
+  // A modal question box with `question` (UTF-8), the buttons "Ja" and
+  // "Nein" ("Nein" the default) and the program's name as its caption; true
+  // for "Ja".
+  virtual bool Ask(std::string_view question) = 0;
   // `utf8` in the encoding of the window's own texts in a file: the ANSI
   // code page on Windows; UTF-8 unless overridden.
   virtual std::string LocalFileText(std::string_view utf8) const { return std::string(utf8); }
@@ -178,6 +182,7 @@ class WindowLogic final : public devicelink::DeviceView,
   void SetPortStateCaption(std::string_view caption) override;
   void SetOutputsCaption(std::string_view caption) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
  private:
   // ListingObserver

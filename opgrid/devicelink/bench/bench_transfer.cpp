@@ -1,8 +1,10 @@
 // The measured duration of a program transfer with the real lineio on a
 // pseudo-terminal, against its length by the press timings: a byte v takes
 // 600 (v / 16 + v % 16) + 3600 ms and the closing byte 0 another 3600 ms, so
-// the single byte 16 takes 7800 ms. The work between two waits is a few line
-// calls, so the ratio should stay at or below 1.0002. Run it from the build
+// the single byte 16 takes 7800 ms. The transfer runs on the device link's
+// device thread while this thread waits for it, as the window does; the work
+// between two waits is a few line calls and a posted progress report, so the
+// ratio should stay at or below 1.0002. Run it from the build
 // tree: it finds liblineio.so through its RUNPATH.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -28,6 +30,7 @@ class QuietView final : public opgrid::devicelink::DeviceView {
   void SetPortStateCaption(std::string_view caption) override { portState = caption; }
   void SetOutputsCaption(std::string_view caption) override { outputs = caption; }
   void ShowMessage(std::string_view text) override { std::fprintf(stderr, "message: %.*s\n", int(text.size()), text.data()); }
+  bool Ask(std::string_view) override { return false; }
   std::string portState, outputs;
 };
 
@@ -52,7 +55,7 @@ void TransferProgram(benchmark::State &state, const char *label, std::vector<int
     state.SkipWithError("the pty could not be opened as COM1");
     return;
   }
-  void *library = dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD);
   link_map *loaded = nullptr;
   if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &loaded) == 0 && loaded != nullptr) {
     std::fprintf(stderr, "lineio: %s\n", loaded->l_name);

@@ -1,37 +1,46 @@
-# cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> -DBIN_TO_LIB=<path from the installed
-#       program's folder to the installed library folder> -P check_dynamic_section.cmake
+# cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> [-DINSTALLED_RUNPATH=<run path>|NONE]
+#       -P check_dynamic_section.cmake
 # opgrid loads lineio by name at run time: it must not link against it (no
-# NEEDED entry), and it must find it through a RUNPATH (which LD_LIBRARY_PATH
-# overrides, unlike an RPATH) that names the build tree's lineio folder and
-# the installed library folder, and has no empty entry (the loader reads one as the current directory).
+# NEEDED entry), and it finds it through a RUNPATH (which LD_LIBRARY_PATH
+# overrides, unlike an RPATH) without an empty entry (the loader reads one as
+# the current directory).
+# Without INSTALLED_RUNPATH, PROGRAM is the build tree's program: its run path
+# is the build tree's lineio folder, $ORIGIN/../lineio, alone (possibly
+# written with trailing "/." steps, the same folder), and no installed folder.
+# With it, PROGRAM is an installed program whose run path is exactly that, or
+# which has none (NONE).
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "readelf failed on ${PROGRAM}")
 endif()
 if(dynamic MATCHES "\\(NEEDED\\)[^\n]*lineio")
-  message(FATAL_ERROR "opgrid links against lineio:\n${dynamic}")
+  message(FATAL_ERROR "${PROGRAM} links against lineio:\n${dynamic}")
 endif()
 if(dynamic MATCHES "\\(RPATH\\)")
-  message(FATAL_ERROR "opgrid has an RPATH instead of a RUNPATH:\n${dynamic}")
+  message(FATAL_ERROR "${PROGRAM} has an RPATH instead of a RUNPATH:\n${dynamic}")
 endif()
-if(NOT dynamic MATCHES "\\(RUNPATH\\)[^\n]*\\[([^]\n]*)\\]")
-  message(FATAL_ERROR "opgrid has no RUNPATH:\n${dynamic}")
+set(runpath NONE)
+if(dynamic MATCHES "\\(RUNPATH\\)[^\n]*\\[([^]\n]*)\\]")
+  set(runpath "${CMAKE_MATCH_1}")
 endif()
-set(runpath "${CMAKE_MATCH_1}")
-string(REPLACE ":" ";" entries "${runpath}")
+
+if(DEFINED INSTALLED_RUNPATH)
+  if(NOT runpath STREQUAL INSTALLED_RUNPATH)
+    message(FATAL_ERROR "${PROGRAM}: RUNPATH [${runpath}], expected [${INSTALLED_RUNPATH}]")
+  endif()
+  message(STATUS "${PROGRAM}: RUNPATH [${runpath}], no NEEDED entry for lineio")
+  return()
+endif()
+
+if(runpath STREQUAL "NONE")
+  message(FATAL_ERROR "${PROGRAM} has no RUNPATH:\n${dynamic}")
+endif()
 if(runpath MATCHES "(^|:)(:|$)")
-  message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] has an empty entry, which searches the current directory")
+  message(FATAL_ERROR "${PROGRAM}'s RUNPATH [${runpath}] has an empty entry, which searches the current directory")
 endif()
-if(NOT "$ORIGIN/../lineio" IN_LIST entries)
-  message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name $ORIGIN/../lineio")
+string(REGEX REPLACE "(/\\.)+$" "" folder "${runpath}")
+if(NOT folder STREQUAL "$ORIGIN/../lineio")
+  message(FATAL_ERROR "${PROGRAM}'s RUNPATH [${runpath}] is not the build tree's $ORIGIN/../lineio alone")
 endif()
-if(BIN_TO_LIB STREQUAL "")
-  set(installed "$ORIGIN")
-else()
-  set(installed "$ORIGIN/${BIN_TO_LIB}")
-endif()
-if(NOT installed IN_LIST entries)
-  message(FATAL_ERROR "opgrid's RUNPATH [${runpath}] does not name ${installed}")
-endif()
-message(STATUS "opgrid: RUNPATH [${runpath}], no NEEDED entry for lineio")
+message(STATUS "${PROGRAM}: RUNPATH [${runpath}], no NEEDED entry for lineio")

@@ -17,6 +17,7 @@ namespace {
 using devicelink_test::DecodeTransfer;
 using devicelink_test::Texts;
 using devicelink_test::TimelineView;
+using opgrid::devicelink::DeviceControl;
 using opgrid::devicelink::DeviceLink;
 using opgrid::devicelink::ProcessLineio;
 using ::testing::ElementsAre;
@@ -32,11 +33,13 @@ class DeviceLinkTest : public ::testing::Test {
     into.insert(into.end(), calls.begin(), calls.end());
   }
 
+  // Clicks the operation's button and waits until it has ended.
+  void Do(bool (DeviceControl::*operation)()) { ASSERT_TRUE(view.Do(link, operation)); }
+
   fake_lineio::State &fake = devicelink_test::FakeState();
   TimelineView view{&fake.calls};
   opgrid::editor::ProgramListing program;
-  int endProgramCalls = 0;
-  DeviceLink link{view, program, ProcessLineio(), [this] { ++endProgramCalls; }};
+  DeviceLink link{view, program, ProcessLineio()};
 };
 
 const std::vector<std::string> kS1Press = {"DTR(1)", "DELAY(300)", "DTR(0)", "DELAY(300)"};
@@ -47,7 +50,7 @@ const std::vector<std::string> kReadBack = {"CTS", "DSR", "RI", "DCD", "Label21=
 
 struct PressCase {
   const char *name;
-  void (DeviceLink::*operation)();
+  bool (DeviceControl::*operation)();
   std::vector<std::string> calls;
   double durationMs;
 };
@@ -55,7 +58,7 @@ struct PressCase {
 class PressTest : public DeviceLinkTest, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(PressTest, DrivesTheLinesInOrderForTheirTimes) {
-  (link.*GetParam().operation)();
+  Do(GetParam().operation);
   EXPECT_THAT(Texts(fake.calls), ElementsAreArray(GetParam().calls));
   EXPECT_EQ(fake.clockMs, GetParam().durationMs);
   EXPECT_THAT(view.messages, IsEmpty());
@@ -64,12 +67,10 @@ TEST_P(PressTest, DrivesTheLinesInOrderForTheirTimes) {
 INSTANTIATE_TEST_SUITE_P(
     Presses, PressTest,
     ::testing::Values(
-        PressCase{"PulseS1", &DeviceLink::PulseS1, kS1Press, 600},
-        PressCase{"PulseS2", &DeviceLink::PulseS2, kS2Press, 1200},
         // RESET leaves Label21 alone.
-        PressCase{"PulseReset", &DeviceLink::PulseReset, {"TXD(1)", "DELAY(200)", "TXD(0)", "DELAY(200)"}, 400},
+        PressCase{"PulseReset", &DeviceControl::PulseReset, {"TXD(1)", "DELAY(200)", "TXD(0)", "DELAY(200)"}, 400},
         PressCase{"PressS2",
-                  &DeviceLink::PressS2,
+                  &DeviceControl::PressS2,
                   {"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)", "CTS", "DSR", "RI", "DCD", "Label21=0"},
                   1200}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -86,12 +87,12 @@ class SelectPageTest : public DeviceLinkTest, public ::testing::WithParamInterfa
 
 TEST_P(SelectPageTest, RestartsWithS2HeldThenStepsWholePages) {
   view.pageCount = GetParam().pageCount;
-  link.SelectPage();
+  Do(&DeviceControl::SelectPage);
 
-  // The restart, then the page count is read, then 16 address steps of two
-  // S2 presses per page, then the read-back.
-  std::vector<std::string> expected = {"RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)",
-                                       "RTS(0)", "DELAY(600)", "Text4?"};
+  // The page count is taken at the click; then the restart, then 16 address
+  // steps of two S2 presses per page, then the read-back.
+  std::vector<std::string> expected = {"Text4?", "RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)",
+                                       "RTS(0)", "DELAY(600)"};
   for (int page = 0; page < GetParam().pages; ++page) {
     for (int step = 0; step < 16; ++step) {
       Append(expected, kS2Press);
@@ -127,7 +128,7 @@ TEST_P(TransferTest, KeysTheProgramsBytesThenOneZero) {
   for (int value : GetParam().program) program.AppendInstruction(static_cast<std::uint8_t>(value), ": xx  ", "", false);
   const auto entriesBefore = program.ByteEntries();
 
-  link.TransferProgram();
+  Do(&DeviceControl::TransferProgram);
 
   const auto decoded = DecodeTransfer(fake.calls);
   ASSERT_EQ(decoded.error, "");
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeviceLinkTest, TransferKeysEachDigitAsItsPressesWithoutExtraWaits) {
   program.AppendInstruction(0x4A, ": 4A  ", "", false);
-  link.TransferProgram();
+  Do(&DeviceControl::TransferProgram);
 
   std::vector<std::string> expected;
   auto presses = [&](const std::vector<std::string> &press, int times) {
@@ -182,8 +183,11 @@ class OutputsTest : public DeviceLinkTest, public ::testing::WithParamInterface<
 
 TEST_P(OutputsTest, ReadsTheFourLinesInOrderAsOneHexDigit) {
   fake.answers = {{"CTS", GetParam().cts}, {"DSR", GetParam().dsr}, {"RI", GetParam().ri}, {"DCD", GetParam().dcd}};
-  link.ShowDeviceOutputs();
-  EXPECT_THAT(Texts(fake.calls), ElementsAre("CTS", "DSR", "RI", "DCD", std::string("Label21=") + GetParam().caption));
+  Do(&DeviceControl::PressS2);  // the press, then the read-back
+  const auto texts = Texts(fake.calls);
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_THAT(std::vector<std::string>(texts.begin() + 4, texts.end()),
+              ElementsAre("CTS", "DSR", "RI", "DCD", std::string("Label21=") + GetParam().caption));
 }
 
 // The line results are taken as 16-bit integers and compared with 1: a result
@@ -211,9 +215,8 @@ class OpenPortTest : public DeviceLinkTest, public ::testing::WithParamInterface
 TEST_P(OpenPortTest, OpensTheNamedPortThenCalibratesAndSetsTimeouts) {
   view.portNumber = GetParam().portNumber;
   fake.answers["OPENCOM"] = GetParam().opencomResult;
-  link.OpenPort();
+  Do(&DeviceControl::OpenPort);
   EXPECT_THAT(Texts(fake.calls), ElementsAreArray(GetParam().timeline));
-  EXPECT_EQ(endProgramCalls, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1",
                  2,
                  {"Text2?", "OPENCOM(COM1:19200,N,8,1)", "Label11=geöffnet", "TIMEINIT", "TIMEOUTS(300)"}},
-        // The message comes once, after the label and before the clock is
-        // calibrated, which still happens.
+        // The message comes once, after the label, and the clock is
+        // calibrated (which still happens) only once it has been dismissed.
         OpenCase{"Unavailable",
                  "1",
                  0,
@@ -254,10 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeviceLinkTest, OpenAfterAnOpenAsksTheLibraryAgainAndFollowsItsAnswer) {
   fake.answers["OPENCOM"] = 1;
-  link.OpenPort();
+  Do(&DeviceControl::OpenPort);
   fake.answers["OPENCOM"] = 0;
   view.portNumber = "2";
-  link.OpenPort();
+  Do(&DeviceControl::OpenPort);
   EXPECT_EQ(view.portState, "geschlossen");
   EXPECT_THAT(view.messages, ElementsAre("Schnittstelle nicht verfügbar"));
   EXPECT_EQ(std::count_if(fake.calls.begin(), fake.calls.end(), [](const auto &c) { return c.routine == "TIMEINIT"; }),
@@ -265,14 +268,15 @@ TEST_F(DeviceLinkTest, OpenAfterAnOpenAsksTheLibraryAgainAndFollowsItsAnswer) {
 }
 
 TEST_F(DeviceLinkTest, CloseWithoutAnOpenPortClosesAndShowsClosed) {
-  link.ClosePort();
+  Do(&DeviceControl::ClosePort);
   EXPECT_THAT(Texts(fake.calls), ElementsAre("CLOSECOM", "Label11=geschlossen"));
   EXPECT_THAT(view.messages, IsEmpty());
 }
 
 TEST_F(DeviceLinkTest, ClosingTheWindowOnlyClosesThePort) {
-  link.WindowClosing();
+  view.Close(link);
   EXPECT_THAT(Texts(fake.calls), ElementsAre("CLOSECOM"));
+  EXPECT_TRUE(view.deviceClosed);
 }
 
 }  // namespace

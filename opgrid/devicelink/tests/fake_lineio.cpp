@@ -22,12 +22,16 @@ std::string Number(double value) {
   return std::string(buffer, end);
 }
 
-void Record(const char *routine) { state.calls.push_back({routine, "", 0, state.clockMs}); }
+void Record(fake_lineio::Call call) {
+  state.calls.push_back(call);
+  if (state.onCall) state.onCall(call);
+}
+void Record(const char *routine) { Record({routine, "", 0, state.clockMs}); }
 void Record(const char *routine, std::int32_t value) {
-  state.calls.push_back({routine, std::to_string(value), static_cast<double>(value), state.clockMs});
+  Record({routine, std::to_string(value), static_cast<double>(value), state.clockMs});
 }
 void Record(const char *routine, const char *text) {
-  state.calls.push_back({routine, text != nullptr ? text : "(null)", 0, state.clockMs});
+  Record({routine, text != nullptr ? text : "(null)", 0, state.clockMs});
 }
 std::int32_t Answer(const char *routine) {
   auto it = state.answers.find(routine);
@@ -84,8 +88,10 @@ int32_t TIMEINIT(void) {
   return 1;
 }
 void DELAY(double ms) {
-  state.calls.push_back({"DELAY", Number(ms), ms, state.clockMs});
+  // The wait is over when the hook sees the call.
+  const double at = state.clockMs;
   if (ms > 0) state.clockMs += ms;
+  Record({"DELAY", Number(ms), ms, at});
 }
 
 #if !defined(FAKE_LINEIO_TWELVE) && !defined(FAKE_LINEIO_WITHOUT_TXD)

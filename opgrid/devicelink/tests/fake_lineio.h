@@ -5,6 +5,7 @@
 #define OPGRID_DEVICELINK_TESTS_FAKE_LINEIO_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,11 +31,15 @@ struct State {
   double clockMs = 0;
   // What OPENCOM, CTS, DSR, RI and DCD (and their slot-2 twins) return.
   std::map<std::string, std::int32_t> answers;
+  // Called with each call once it has been recorded, on the caller's thread
+  // (a test's stand-in for what happens meanwhile, such as a click).
+  std::function<void(const Call &)> onCall;
 
   void Reset() {
     calls.clear();
     clockMs = 0;
     answers.clear();
+    onCall = nullptr;
   }
 };
 

@@ -1,50 +1,69 @@
 // Test-side helpers: the lineio double's state as the binding loaded it, a
-// device view that writes what the link does to it into the same timeline as
-// the library calls, and a decoder of keyed bytes.
+// window that writes what the link does to it into the same timeline as the
+// library calls, and a decoder of keyed bytes.
 #ifndef OPGRID_DEVICELINK_TESTS_TEST_SUPPORT_H
 #define OPGRID_DEVICELINK_TESTS_TEST_SUPPORT_H
 
 #include <dlfcn.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devicelink/device_panel.h"
+#include "devicelink/device_thread.h"
 #include "fake_lineio.h"
 
 namespace devicelink_test {
 
-// The double's state in the library found as "liblineio.so" (LD_LIBRARY_PATH
+// The double's state in the library found as "liblineio.so.1" (LD_LIBRARY_PATH
 // points at the double). Loads the library if nothing has loaded it yet.
 inline fake_lineio::State &FakeState() {
-  void *library = dlopen("liblineio.so", RTLD_NOW);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW);
   if (library == nullptr) throw std::runtime_error(std::string("no lineio double: ") + dlerror());
   auto state = reinterpret_cast<FakeLineioStateFunction>(dlsym(library, kFakeLineioStateFunction));
-  if (state == nullptr) throw std::runtime_error("liblineio.so is not the test double");
+  if (state == nullptr) throw std::runtime_error("liblineio.so.1 is not the test double");
   return *state();
 }
 
-// Whether any library named liblineio.so is loaded in this process.
+// Whether any library named liblineio.so.1 is loaded in this process.
 inline bool LineioLoaded() {
-  void *library = dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD);
   if (library != nullptr) dlclose(library);
   return library != nullptr;
 }
 
-// A device view whose texts the test sets. What the link does to it goes into
-// `timeline` (the double's call record, when given) as pseudo-calls:
-// "Label11=geöffnet", "Label21=9", "Message=...", "Text2?", "Text4?".
-class TimelineView final : public opgrid::devicelink::DeviceView {
+// A window whose texts the test sets, with the test's thread as its window
+// thread: what the device link posts runs inside Do(), RunUntilClosed() and
+// the like. What the link does to it goes into `timeline` (the double's call
+// record, when given) as pseudo-calls: "Label11=geöffnet", "Label21=9",
+// "Message=...", "Ask=...", "Text2?", "Text4?". Message and Ask are noted
+// when they return, that is once the user has answered. Progress is kept in
+// `progress` only: the device thread does not wait for it, so it must not
+// touch the record.
+class TimelineView final : public opgrid::devicelink::DeviceWindow {
  public:
+  using DeviceControl = opgrid::devicelink::DeviceControl;
+
   explicit TimelineView(std::vector<fake_lineio::Call> *timeline = nullptr) : timeline_(timeline) {}
 
   std::string portNumber = "1";
   std::string pageCount = "0";
   std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  bool answer = false;  // to every question
+  std::function<void()> whileAsking;  // runs while a question is shown
   std::string portState = "geschlossen";
   std::string outputs = "0";
+  std::vector<opgrid::devicelink::Progress> progress;
+  int started = 0;
+  int ended = 0;
+  int progressHidden = 0;
+  bool deviceClosed = false;
 
   std::string PortNumberText() const override {
     Note("Text2?");
@@ -66,12 +85,61 @@ class TimelineView final : public opgrid::devicelink::DeviceView {
     messages.emplace_back(text);
     Note("Message=" + messages.back());
   }
+  bool Ask(std::string_view question) override {
+    questions.emplace_back(question);
+    if (whileAsking) whileAsking();
+    Note("Ask=" + questions.back());
+    return answer;
+  }
+  void Post(std::function<void()> task) override { queue_.Post(std::move(task)); }
+  void OperationStarted() override { ++started; }
+  void ShowProgress(const opgrid::devicelink::Progress &shown) override { progress.push_back(shown); }
+  void HideProgress() override { ++progressHidden; }
+  void OperationEnded() override { ++ended; }
+  void DeviceClosed() override { deviceClosed = true; }
+
+  // Clicks the button of `operation` and plays the window until the
+  // operation has ended; false when the link refused it.
+  bool Do(DeviceControl &link, bool (DeviceControl::*operation)()) {
+    const int before = ended;
+    if (!(link.*operation)()) return false;
+    queue_.RunUntil([&] { return ended > before; });
+    return true;
+  }
+  // Closes the window and plays it until the link says the program may end.
+  void Close(DeviceControl &link) {
+    link.WindowClosing();
+    RunUntilClosed();
+  }
+  void RunUntilClosed() {
+    queue_.RunUntil([&] { return deviceClosed; });
+  }
+  // Plays the window until `done()`.
+  void RunUntil(const std::function<bool()> &done) { queue_.RunUntil(done); }
+  // Posts `task` to the window thread without waiting for it.
+  void PostTask(std::function<void()> task) { queue_.Post(std::move(task)); }
+  // From the device thread (a hook of the double): runs `task` on the window
+  // thread, as a user's click in the middle of an operation, and waits for it.
+  void Interject(std::function<void()> task) {
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    queue_.Post([&] {
+      task();
+      std::lock_guard lock(mutex);
+      done = true;
+      doneChanged.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    doneChanged.wait(lock, [&] { return done; });
+  }
 
  private:
   void Note(std::string what) const {
     if (timeline_ != nullptr) timeline_->push_back({std::move(what), "", 0, 0});
   }
   std::vector<fake_lineio::Call> *timeline_;
+  opgrid::devicelink::WindowQueue queue_;
 };
 
 // The calls of a record as texts, e.g. {"RTS(1)", "DELAY(600)", "Label21=0"}.

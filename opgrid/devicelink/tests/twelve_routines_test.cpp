@@ -17,10 +17,10 @@ TEST(TwelveRoutines, NothingIsLoadedBeforeTheFirstOperationAndEveryOperationWork
   devicelink_test::TimelineView view;
   opgrid::editor::ProgramListing program;
   program.AppendInstruction(17, ": 11  ", "Port=1", true);
-  int endProgramCalls = 0;
-  auto link = std::make_unique<opgrid::devicelink::DeviceLink>(view, program, opgrid::devicelink::ProcessLineio(),
-                                                               [&] { ++endProgramCalls; });
-  auto panel = opgrid::devicelink::CreateDeviceLink(view, program);
+  // Neither form of the link loads anything when it is made; the waiting
+  // one, which the program uses, runs every operation.
+  auto posting = opgrid::devicelink::StartDeviceLink(view, program);
+  auto link = opgrid::devicelink::CreateDeviceLink(view, program);
   ASSERT_FALSE(devicelink_test::LineioLoaded());
 
   // The double answers 0 to OPENCOM until told otherwise.
@@ -40,7 +40,6 @@ TEST(TwelveRoutines, NothingIsLoadedBeforeTheFirstOperationAndEveryOperationWork
   link->WindowClosing();
 
   EXPECT_THAT(view.messages, ::testing::IsEmpty());
-  EXPECT_EQ(endProgramCalls, 0);
   EXPECT_EQ(view.portState, "geschlossen");
   EXPECT_EQ(view.outputs, "9");
   std::set<std::string> called;
@@ -48,7 +47,7 @@ TEST(TwelveRoutines, NothingIsLoadedBeforeTheFirstOperationAndEveryOperationWork
   EXPECT_EQ(called, (std::set<std::string>{"OPENCOM", "TIMEINIT", "TIMEOUTS", "CLOSECOM", "DTR", "RTS", "TXD", "CTS",
                                            "DSR", "RI", "DCD", "DELAY"}));
   // The double really lacks the other routines.
-  void *library = dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(dlsym(library, "INPUTS"), nullptr);
   EXPECT_EQ(dlsym(library, "READBYTE"), nullptr);

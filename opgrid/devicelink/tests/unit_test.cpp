@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "devicelink/device_link.h"
 #include "devicelink/leading_number.h"
+#include "devicelink/progress.h"
 #include "editor/program_listing.h"
 #include "test_support.h"
 
@@ -122,44 +127,162 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"CallAfterTheReadBack", {kS1, kS2, kS1, kS2, kReadBack, {"Label21=0", "DTR(1)"}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Progress from the plan ---------------------------------------------------
+
+struct DurationCase {
+  const char *name;
+  double ms;
+  const char *text;
+};
+
+class DurationTextTest : public ::testing::TestWithParam<DurationCase> {};
+
+TEST_P(DurationTextTest, MinutesAndSecondsUnderAnHourThenHoursAndMinutes) {
+  EXPECT_EQ(opgrid::devicelink::DurationText(GetParam().ms), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durations, DurationTextTest,
+    ::testing::Values(DurationCase{"Nothing", 0, "0:00 min"}, DurationCase{"SecondsRoundUp", 1, "0:01 min"},
+                      DurationCase{"ClosingByte", 3600, "0:04 min"}, DurationCase{"TwoThirtyOne", 151000, "2:31 min"},
+                      DurationCase{"LastSecondOfTheHour", 3599000, "59:59 min"},
+                      DurationCase{"AnHour", 3599001, "1 h 0 min"},
+                      // 87 pages, the first count that is asked about.
+                      DurationCase{"EightySevenPages", 2200 + 87 * 41700.0, "1 h 1 min"},
+                      DurationCase{"ThousandPages", 2200 + 1000 * 41700.0, "11 h 35 min"},
+                      DurationCase{"NineHundredNinetyNinePages", 2200 + 999 * 41700.0, "11 h 34 min"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ProgressPlan, TransferCountsTheClosingByteAndLeavesThePlannedTime) {
+  // 0x10 (4200 ms) and the closing 0 (3600 ms).
+  const auto plan = opgrid::devicelink::ProgressPlan::Transfer({16, 0});
+  EXPECT_EQ(plan.TotalMs(), 7800);
+  EXPECT_EQ(plan.Items(), 2);
+  const auto first = plan.At(0, 0);
+  EXPECT_EQ(first.title, "Übertragung");
+  EXPECT_EQ(first.text, "Byte 1 von 2 – noch 0:08 min");
+  EXPECT_EQ(first.percent, 0);
+  const auto second = plan.At(4200, 1);
+  EXPECT_EQ(second.text, "Byte 2 von 2 – noch 0:04 min");
+  EXPECT_DOUBLE_EQ(second.fraction, 4200.0 / 7800.0);
+  EXPECT_EQ(second.percent, 53);
+  EXPECT_EQ(plan.At(7800, 2).percent, 100);
+  EXPECT_EQ(plan.CancelledText(1), "Übertragung abgebrochen nach Byte 1 von 2");
+}
+
+TEST(ProgressPlan, PageSelectionShowsTheRestartThenThePages) {
+  const auto plan = opgrid::devicelink::ProgressPlan::PageSelection(5);
+  EXPECT_EQ(plan.TotalMs(), 2200 + 5 * 41700);
+  EXPECT_EQ(plan.At(0, 0).title, "Seite auswählen");
+  EXPECT_EQ(plan.At(0, 0).text, "Neustart – noch 3:31 min");
+  EXPECT_EQ(plan.At(2200, 0).text, "Seite 1 von 5 – noch 3:29 min");
+  EXPECT_EQ(plan.At(2200 + 41700, 1).text, "Seite 2 von 5 – noch 2:47 min");
+  EXPECT_EQ(plan.CancelledText(2), "Seitenwahl abgebrochen nach Seite 2 von 5");
+  EXPECT_EQ(opgrid::devicelink::ProgressPlan::PageSelection(0).At(0, 0).text, "Neustart – noch 0:03 min");
+}
+
+TEST(ProgressPlan, TheQuestionBeforeALongPageSelectionGivesItsLength) {
+  EXPECT_EQ(opgrid::devicelink::LongPageSelectionQuestion(1000), "Die Seitenwahl dauert etwa 11 h 35 min. Fortfahren?");
+  EXPECT_EQ(opgrid::devicelink::LongPageSelectionQuestion(87), "Die Seitenwahl dauert etwa 1 h 1 min. Fortfahren?");
+}
+
 // ---- A missing library or routine -------------------------------------------
+
+using opgrid::devicelink::DeviceControl;
+using opgrid::devicelink::LibraryHandle;
+using opgrid::devicelink::LibraryLoader;
+using opgrid::devicelink::LineioBinding;
+using opgrid::devicelink::RoutineAddress;
+
+// The system's loader, with a count of the attempts to load.
+int loadAttempts = 0;
+LibraryHandle CountedOpen(const char *name, std::string &reason) {
+  ++loadAttempts;
+  return opgrid::devicelink::SystemLoader().open(name, reason);
+}
+RoutineAddress SystemFind(LibraryHandle library, const char *name, std::string &reason) {
+  return opgrid::devicelink::SystemLoader().find(library, name, reason);
+}
 
 class MissingTest : public ::testing::Test {
  protected:
+  void SetUp() override { loadAttempts = 0; }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  static std::filesystem::path NewFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "opgrid-lib-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    return pattern;
+  }
+
   devicelink_test::TimelineView view;
   opgrid::editor::ProgramListing program;
-  int endProgramCalls = 0;
+  // An empty folder; the library is looked for there by its path.
+  std::filesystem::path folder = NewFolder();
+  std::string libraryPath = (folder / "liblineio.so").string();
 };
 
-TEST_F(MissingTest, AMissingLibraryIsNamedAndEndsTheProgram) {
-  opgrid::devicelink::LineioBinding lineio("libno-such-lineio.so");
-  opgrid::devicelink::DeviceLink link(view, program, lineio, [this] { ++endProgramCalls; });
-  link.OpenPort();
+TEST_F(MissingTest, AMissingLibraryIsNamedAtEveryClickAndTheWindowStays) {
+  LineioBinding lineio(libraryPath, LibraryLoader{&CountedOpen, &SystemFind});
+  opgrid::devicelink::DeviceLink link(view, program, lineio);
+  ASSERT_TRUE(view.Do(link, &DeviceControl::OpenPort));
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_THAT(view.messages[0], HasSubstr("\"libno-such-lineio.so\""));
+  EXPECT_THAT(view.messages[0], HasSubstr("\"" + libraryPath + "\""));
   EXPECT_THAT(view.messages[0], HasSubstr("Bibliothek"));
-  EXPECT_EQ(endProgramCalls, 1);
   // The operation stopped at the failed call: the label was never touched.
   EXPECT_EQ(view.portState, "geschlossen");
-  EXPECT_FALSE(devicelink_test::LineioLoaded());
+  // Every later click tries again and says so again.
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PressS2));
+  EXPECT_EQ(view.messages.size(), 2u);
+  EXPECT_EQ(loadAttempts, 2);
+  // Closing the window asks the library for nothing now.
+  view.Close(link);
+  EXPECT_TRUE(view.deviceClosed);
+  EXPECT_EQ(loadAttempts, 2);
+  EXPECT_EQ(view.messages.size(), 2u);
 }
 
-TEST_F(MissingTest, AMissingRoutineIsNamedWithItsLibraryWhenItIsFirstCalled) {
-  opgrid::devicelink::LineioBinding lineio(FAKE_LINEIO_WITHOUT_TXD);
-  opgrid::devicelink::DeviceLink link(view, program, lineio, [this] { ++endProgramCalls; });
+TEST_F(MissingTest, ALibraryPutInPlaceAfterAFailedLoadIsFoundAtTheNextClick) {
+  LineioBinding lineio(libraryPath, LibraryLoader{&CountedOpen, &SystemFind});
+  opgrid::devicelink::DeviceLink link(view, program, lineio);
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PressS2));
+  ASSERT_EQ(view.messages.size(), 1u);
+  std::filesystem::create_symlink(FAKE_LINEIO_FULL, libraryPath);
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PressS2));
+  EXPECT_EQ(view.messages.size(), 1u);
+  void *library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  auto state = reinterpret_cast<FakeLineioStateFunction>(dlsym(library, kFakeLineioStateFunction));
+  ASSERT_NE(state, nullptr);
+  EXPECT_THAT(devicelink_test::Texts(state()->calls),
+              ElementsAre("RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)", "CTS", "DSR", "RI", "DCD"));
+  EXPECT_EQ(view.outputs, "0");
+  // Loaded now, so the closing window closes the port.
+  view.Close(link);
+  EXPECT_EQ(state()->calls.back().Text(), "CLOSECOM");
+  dlclose(library);
+}
+
+TEST_F(MissingTest, AMissingRoutineIsNamedWithItsLibraryWhenItIsNeededAndTheRestStillWorks) {
+  LineioBinding lineio(FAKE_LINEIO_WITHOUT_TXD);
+  opgrid::devicelink::DeviceLink link(view, program, lineio);
   // What the library has works; TXD is looked for only when RESET needs it.
-  link.PressS2();
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PressS2));
   EXPECT_THAT(view.messages, IsEmpty());
-  link.PulseReset();
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PulseReset));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_THAT(view.messages[0], HasSubstr("\"TXD\""));
   EXPECT_THAT(view.messages[0], HasSubstr(std::string("\"") + FAKE_LINEIO_WITHOUT_TXD + "\""));
-  EXPECT_EQ(endProgramCalls, 1);
-  // After the failure the link makes no further calls and shows nothing more.
-  link.PressS2();
-  link.WindowClosing();
-  EXPECT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(endProgramCalls, 1);
+  // The window stays: S2 still works, RESET is named again.
+  view.outputs = "-";
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PressS2));
+  EXPECT_EQ(view.outputs, "0");
+  ASSERT_TRUE(view.Do(link, &DeviceControl::PulseReset));
+  EXPECT_EQ(view.messages.size(), 2u);
+  view.Close(link);
+  EXPECT_EQ(view.messages.size(), 2u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devicelink/device_link.h"
+#include "devicelink/device_thread.h"
 #include "devicelink/lineio_binding.h"
 #include "editor/program_listing.h"
 
@@ -33,6 +34,7 @@ class RecordingView final : public opgrid::devicelink::DeviceView {
   void SetPortStateCaption(std::string_view caption) override { portState = caption; }
   void SetOutputsCaption(std::string_view caption) override { outputs = caption; }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  bool Ask(std::string_view) override { return false; }
 };
 
 TEST(Win32Binding, CallsTheLibraryWithItsCallingConvention) {
@@ -52,11 +54,12 @@ TEST(Win32Binding, CallsTheLibraryWithItsCallingConvention) {
   lineio.CLOSECOM();
 }
 
-TEST(Win32Binding, TheDeviceLinkRunsOverTheLibrary) {
+TEST(Win32Binding, TheDeviceLinkRunsOverTheLibraryOnItsThread) {
   RecordingView view;
   opgrid::editor::ProgramListing program;
-  int endProgramCalls = 0;
-  DeviceLink link(view, program, opgrid::devicelink::ProcessLineio(), [&] { ++endProgramCalls; });
+  int missingCalls = 0;
+  auto panel = opgrid::devicelink::CreateDeviceLink(view, program, [&] { ++missingCalls; });
+  auto &link = *panel;
   link.OpenPort();  // "COM:" names no port
   EXPECT_EQ(view.portState, "geschlossen");
   EXPECT_THAT(view.messages, ElementsAre("Schnittstelle nicht verfügbar"));
@@ -69,25 +72,53 @@ TEST(Win32Binding, TheDeviceLinkRunsOverTheLibrary) {
   link.PressS2();
   EXPECT_EQ(view.outputs, "0");  // no port: every line reads 0
   link.ClosePort();
-  EXPECT_EQ(endProgramCalls, 0);
+  EXPECT_EQ(missingCalls, 0);
 }
 
 TEST(Win32Binding, AMissingLibraryOrRoutineIsNamed) {
   RecordingView view;
   opgrid::editor::ProgramListing program;
-  int endProgramCalls = 0;
+  int missingCalls = 0;
+  opgrid::devicelink::WindowQueue queue;
+  // Plays the window for the posting link until the operation has ended.
+  class Window final : public opgrid::devicelink::DeviceWindow {
+   public:
+    Window(RecordingView &view, opgrid::devicelink::WindowQueue &queue) : view_(view), queue_(queue) {}
+    std::string PortNumberText() const override { return ""; }
+    std::string PageCountText() const override { return "0"; }
+    void SetPortStateCaption(std::string_view caption) override { view_.SetPortStateCaption(caption); }
+    void SetOutputsCaption(std::string_view caption) override { view_.SetOutputsCaption(caption); }
+    void ShowMessage(std::string_view text) override { view_.ShowMessage(text); }
+    bool Ask(std::string_view) override { return false; }
+    void Post(std::function<void()> task) override { queue_.Post(std::move(task)); }
+    void OperationStarted() override {}
+    void ShowProgress(const opgrid::devicelink::Progress &) override {}
+    void HideProgress() override {}
+    void OperationEnded() override { ended = true; }
+    void DeviceClosed() override { ended = true; }
+    bool ended = false;
+
+   private:
+    RecordingView &view_;
+    opgrid::devicelink::WindowQueue &queue_;
+  } window(view, queue);
+  auto run = [&](DeviceLink &link, bool (opgrid::devicelink::DeviceControl::*operation)()) {
+    window.ended = false;
+    ASSERT_TRUE((link.*operation)());
+    queue.RunUntil([&] { return window.ended; });
+  };
   LineioBinding missingLibrary("lineio-not-here");
-  DeviceLink noLibrary(view, program, missingLibrary, [&] { ++endProgramCalls; });
-  noLibrary.ClosePort();
+  DeviceLink noLibrary(window, program, missingLibrary, [&] { ++missingCalls; });
+  run(noLibrary, &opgrid::devicelink::DeviceControl::ClosePort);
   // kernel32 is a library without any of lineio's routines.
   LineioBinding otherLibrary("kernel32");
-  DeviceLink noRoutine(view, program, otherLibrary, [&] { ++endProgramCalls; });
-  noRoutine.OpenPort();
+  DeviceLink noRoutine(window, program, otherLibrary, [&] { ++missingCalls; });
+  run(noRoutine, &opgrid::devicelink::DeviceControl::OpenPort);
   ASSERT_EQ(view.messages.size(), 2u);
   EXPECT_THAT(view.messages[0], HasSubstr("\"lineio-not-here\""));
   EXPECT_THAT(view.messages[1], HasSubstr("\"OPENCOM\""));
   EXPECT_THAT(view.messages[1], HasSubstr("\"kernel32\""));
-  EXPECT_EQ(endProgramCalls, 2);
+  EXPECT_EQ(missingCalls, 2);
 }
 
 }  // namespace

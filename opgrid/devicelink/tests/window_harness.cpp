@@ -7,16 +7,18 @@
 //   compose:VALUE     click the grid button of the instruction with that byte
 //                     value (decimal)
 //   show:NAME         print NAME=<the caption or text of NAME>
-//   loaded            print loaded=1 if any liblineio.so is loaded, else loaded=0
+//   loaded            print loaded=1 if any liblineio.so.1 is loaded, else loaded=0
 //   answer:NAME=N     tell the lineio double to answer N to NAME (double only)
 //   record            print the double's calls (call=<call>@<ms>) and clock=<ms>
 //   probe:PATH        print probe=free if PATH can be opened and locked
 //                     exclusively by another open, else probe=held
 //   close             close the window as the user would
+//   reply:yes|no      the answer to later questions (no until told)
 //
 // Every message box is printed, each time it is shown, as
 // message=<caption>|<text>|<number of buttons> (a line break in the text as
-// \\n) and dismissed with its OK button. After the last step the window is
+// \\n) and dismissed with its OK button; a question with its "Ja" or "Nein"
+// button. After the last step the window is
 // closed if it is still open. The exit status is the program's.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -43,6 +45,8 @@
 
 namespace {
 
+bool replyYes = false;
+
 // One line each: a line break inside is written as \n.
 void Print(std::string line) {
   for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 2) line.replace(at, 1, "\\n");
@@ -56,7 +60,7 @@ void Fail(const std::string &why) {
   std::_Exit(99);
 }
 
-void *LoadedLineio() { return dlopen("liblineio.so", RTLD_NOW | RTLD_NOLOAD); }
+void *LoadedLineio() { return dlopen("liblineio.so.1", RTLD_NOW | RTLD_NOLOAD); }
 
 fake_lineio::State &Fake() {
   void *library = LoadedLineio();
@@ -95,6 +99,13 @@ class MessageBoxWatcher final : public QObject {
         }
         Print("message=" + box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
               std::to_string(box->buttons().size()));
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+          QAbstractButton *no = box->button(QMessageBox::No);
+          if (no == nullptr) Fail("the question has no \"Nein\" button");
+          Print("buttons=" + yes->text().toStdString() + "|" + no->text().toStdString());
+          (replyYes ? yes : no)->click();
+          return;
+        }
         QAbstractButton *ok = box->button(QMessageBox::Ok);
         if (ok == nullptr) Fail("the message box has no OK button");
         ok->click();
@@ -155,6 +166,8 @@ void Step(QWidget &window, const std::string &step) {
     const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (fd >= 0) close(fd);
     Print(std::string("probe=") + (free ? "free" : "held"));
+  } else if (verb == "reply") {
+    replyYes = rest == "yes";
   } else if (verb == "close") {
     window.close();
   } else {

@@ -109,38 +109,64 @@ TEST(WindowLevel, EveryFailedOpenShowsTheMessageOnceAndStillCalibrates) {
                           "TIMEINIT", "TIMEOUTS(300)"));
 }
 
+TEST(WindowLevel, ALongPageSelectionIsAskedAboutAndDeclinedPressesNothing) {
+  const auto result = RunHarness({"text:Text4=1000", "click:Command197", "show:Label21", "loaded"},
+                                 {{"LD_LIBRARY_PATH", FAKE_FULL_DIR}});
+  ASSERT_EQ(result.exitStatus, 0) << ::testing::PrintToString(result.lines);
+  EXPECT_THAT(result.Values("message="),
+              ElementsAre("opgrid|Die Seitenwahl dauert etwa 11 h 35 min. Fortfahren?|2"));
+  EXPECT_THAT(result.Values("buttons="), ElementsAre("Ja|Nein"));
+  EXPECT_THAT(result.Values("Label21="), ElementsAre("0"));
+  EXPECT_THAT(result.Values("loaded="), ElementsAre("0"));
+}
+
 struct FailureCase {
   const char *name;
   const char *libraryDir;  // where LD_LIBRARY_PATH points; "" for nowhere
   std::vector<std::string> steps;
   std::vector<std::string> named;  // what the message must name
+  int messages;                    // how often it is shown
 };
 
 class MissingTest : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(MissingTest, TheMessageNamesWhatIsMissingAndTheProgramEndsWithAFailure) {
+TEST_P(MissingTest, TheMessageNamesWhatIsMissingAtEveryAttemptAndTheWindowStays) {
   std::vector<std::string> steps = GetParam().steps;
-  steps.push_back("show:Label11");  // must never be reached
+  steps.push_back("show:Label11");  // the window is still there
   const auto result = RunHarness(steps, {{"LD_LIBRARY_PATH", GetParam().libraryDir}});
-  EXPECT_EQ(result.exitStatus, 1) << "-1: the program did not end by itself";
+  EXPECT_EQ(result.exitStatus, 0) << ::testing::PrintToString(result.lines);
   const auto messages = result.Values("message=");
-  ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(result.lines);
-  EXPECT_THAT(messages[0], ::testing::StartsWith("opgrid|"));
-  EXPECT_THAT(messages[0], ::testing::EndsWith("|1"));
-  for (const auto &name : GetParam().named) EXPECT_THAT(messages[0], HasSubstr(name));
-  EXPECT_THAT(result.Values("Label11="), IsEmpty());
+  ASSERT_EQ(messages.size(), static_cast<std::size_t>(GetParam().messages)) << ::testing::PrintToString(result.lines);
+  for (const auto &message : messages) {
+    EXPECT_THAT(message, ::testing::StartsWith("opgrid|"));
+    EXPECT_THAT(message, ::testing::EndsWith("|1"));
+    for (const auto &name : GetParam().named) EXPECT_THAT(message, HasSubstr(name));
+  }
+  EXPECT_THAT(result.Values("Label11="), ElementsAre("geschlossen"));
   EXPECT_THAT(result.Values("harness-error="), IsEmpty());
 }
 
+// The window closes after the last step; once a load has failed, that close
+// shows nothing more.
 INSTANTIATE_TEST_SUITE_P(
     Binding, MissingTest,
-    ::testing::Values(FailureCase{"LibraryAtOpen", "", {"compose:17", "click:Command188"}, {"\"liblineio.so\""}},
-                      FailureCase{"LibraryAtClosing", "", {"close"}, {"\"liblineio.so\""}},
+    ::testing::Values(FailureCase{"LibraryAtEveryClick",
+                                  "",
+                                  {"compose:17", "click:Command188", "click:Command90", "loaded"},
+                                  {"\"liblineio.so.1\""},
+                                  2},
                       // S2 works; RESET needs TXD, which the library lacks.
                       FailureCase{"RoutineAtReset",
                                   FAKE_WITHOUT_TXD_DIR,
-                                  {"click:Command90", "click:Command89"},
-                                  {"\"TXD\"", "\"liblineio.so\""}}),
+                                  {"click:Command90", "click:Command89", "click:Command89"},
+                                  {"\"TXD\"", "\"liblineio.so.1\""},
+                                  2}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WindowLevel, ClosingTheWindowAsTheFirstUseOfAMissingLibraryNamesItAndEnds) {
+  const auto result = RunHarness({"close"}, {{"LD_LIBRARY_PATH", ""}});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_THAT(result.Values("message="), ElementsAre(HasSubstr("\"liblineio.so.1\"")));
+}
 
 }  // namespace

@@ -193,9 +193,12 @@ Form1::~Form1() {
 
 template <typename Widget>
 Widget *Form1::Control(std::string_view name) const {
-  auto *widget = findChild<Widget *>(FromUtf8(name));
-  if (widget == nullptr) qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
-  return widget;
+  for (const auto &[known, control] : controls_) {
+    if (known != name) continue;
+    if (auto *widget = qobject_cast<Widget *>(control)) return widget;
+    break;
+  }
+  qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
 }
 
 void Form1::BuildControls() {
@@ -203,6 +206,7 @@ void Form1::BuildControls() {
     QWidget *parent = spec.parent.empty() ? this : Control<QWidget>(spec.parent);
     QWidget *control = CreateControl(spec, parent);
     control->setObjectName(FromUtf8(spec.name));
+    controls_.emplace_back(spec.name, control);
     Place(control, spec.rect, spec.kind);
     if (spec.font) control->setFont(ToQFont(*spec.font));
     control->setVisible(spec.visibleAtStart);
@@ -215,6 +219,7 @@ void Form1::BuildGrid() {
   for (const GridButtonSpec &spec : GridButtons()) {
     auto *button = new QPushButton(FromUtf8(spec.entry->caption), this);
     button->setObjectName(QString::fromStdString(spec.name));
+    controls_.emplace_back(spec.name, button);
     button->setAutoDefault(false);
     Place(button, spec.rect, ControlKind::PushButton);
     button->setVisible(spec.visible);
@@ -274,9 +279,12 @@ void Form1::BuildFileShortcuts() {
 
 void Form1::ShowFileMenu(QMenu *menu, const QPoint &globalPos) {
   const std::unique_ptr<QMenu> shown(menu != nullptr ? menu : new QMenu(this));
+  // While an operation runs, the text box's own commands only.
+  if (logic_.Busy() && shown->isEmpty()) return;
   if (!shown->isEmpty()) shown->addSeparator();
   std::vector<std::pair<QAction *, Command>> commands;
   for (const FileCommand &file : FileCommands()) {
+    if (logic_.Busy()) break;
     // The text after the tab stands in the menu's shortcut column.
     commands.emplace_back(shown->addAction(FromUtf8(file.menuText) + QLatin1Char('\t') + FromUtf8(file.shortcutText)),
                           file.command);
@@ -412,6 +420,15 @@ void Form1::ApplyOne(const Change &change) {
 void Form1::ShowMessage(std::string_view text) {
   QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(text), QMessageBox::Ok, this);
   box.exec();
+}
+
+bool Form1::Ask(std::string_view question) {
+  QMessageBox box(QMessageBox::Question, FromUtf8(kProgramName), FromUtf8(question), QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 // --- FileDialogs ---------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "window/window_logic.h"
 
@@ -40,6 +42,7 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   std::string LocalText(std::string_view control) const override;
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
 
   // FileDialogs
   SaveAnswer AskSaveChanges(std::string_view question) override;
@@ -63,6 +66,8 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   Widget *Control(std::string_view name) const;
 
   WindowLogic &logic_;
+  // Every control by its name in the table, in creation order.
+  std::vector<std::pair<std::string_view, QWidget *>> controls_;
   // Set while the window applies changes, so that the controls' own change
   // signals are not handed back as the user's actions.
   bool applying_ = false;

@@ -23,6 +23,10 @@ class RecordingSurface final : public Surface {
     for (const Change &change : changes.changes) events.push_back("apply " + std::string(change.control) + "=" + change.text);
   }
   void ShowMessage(std::string_view text) override { events.push_back("message " + std::string(text)); }
+  bool Ask(std::string_view question) override {
+    events.push_back("ask " + std::string(question));
+    return false;
+  }
 
   std::vector<std::string> events;
 };

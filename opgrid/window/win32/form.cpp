@@ -508,6 +508,11 @@ void Form::ShowMessage(std::string_view text) {
   MessageBoxW(window_, WideFromUtf8(text).c_str(), caption.c_str(), MB_OK);
 }
 
+bool Form::Ask(std::string_view question) {
+  const std::wstring caption = WideFromUtf8(kProgramName);
+  return MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
 std::string Form::LocalFileText(std::string_view utf8) const { return AnsiFromWide(WideFromUtf8(utf8)); }
 
 // --- The file commands ---------------------------------------------------------------

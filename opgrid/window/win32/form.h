@@ -73,6 +73,7 @@ class Form final : private Surface, private FileDialogs {
   std::string LocalText(std::string_view control) const override;
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
   std::string LocalFileText(std::string_view utf8) const override;
 
   // FileDialogs

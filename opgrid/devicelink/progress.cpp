@@ -1,0 +1,66 @@
+#include "devicelink/progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "devicelink/device_link.h"
+
+namespace opgrid::devicelink {
+
+std::string DurationText(double ms) {
+  const long long seconds = static_cast<long long>(std::ceil(std::max(ms, 0.0) / 1000.0));
+  if (seconds < 3600) {
+    const long long s = seconds % 60;
+    return std::to_string(seconds / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s) + " min";
+  }
+  const long long minutes = std::llround(ms / 60000.0);
+  return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+ProgressPlan::ProgressPlan(std::string title, std::string item, std::string operation, double leadInMs,
+                           std::vector<double> itemMs)
+    : title_(std::move(title)), item_(std::move(item)), operation_(std::move(operation)), leadInMs_(leadInMs),
+      itemMs_(std::move(itemMs)) {
+  totalMs_ = leadInMs_;
+  for (double ms : itemMs_) totalMs_ += ms;
+}
+
+ProgressPlan ProgressPlan::Transfer(const std::vector<int> &values) {
+  std::vector<double> itemMs;
+  itemMs.reserve(values.size());
+  for (int v : values) itemMs.push_back(ByteKeyingMs(v));
+  return ProgressPlan("Übertragung", "Byte", "Übertragung", 0, std::move(itemMs));
+}
+
+ProgressPlan ProgressPlan::PageSelection(int pages) {
+  return ProgressPlan("Seite auswählen", "Seite", "Seitenwahl", kRestartMs,
+                      std::vector<double>(static_cast<std::size_t>(std::max(pages, 0)), kPageMs));
+}
+
+Progress ProgressPlan::At(double doneMs, int itemsDone) const {
+  Progress progress;
+  progress.title = title_;
+  progress.fraction = totalMs_ > 0 ? std::clamp(doneMs / totalMs_, 0.0, 1.0) : 1.0;
+  progress.percent = static_cast<int>(std::floor(progress.fraction * 100.0));
+  const std::string left = " – noch " + DurationText(totalMs_ - doneMs);
+  if (doneMs < leadInMs_ || Items() == 0) {
+    progress.text = "Neustart" + left;
+  } else {
+    progress.text = item_ + " " + std::to_string(std::min(itemsDone + 1, Items())) + " von " +
+                    std::to_string(Items()) + left;
+  }
+  return progress;
+}
+
+std::string ProgressPlan::CancelledText(int itemsDone) const {
+  return operation_ + " abgebrochen nach " + item_ + " " + std::to_string(itemsDone) + " von " +
+         std::to_string(Items());
+}
+
+std::string LongPageSelectionQuestion(int pages) {
+  return "Die Seitenwahl dauert etwa " + DurationText(ProgressPlan::PageSelection(pages).TotalMs()) +
+         ". Fortfahren?";
+}
+
+}  // namespace opgrid::devicelink
