@@ -280,11 +280,12 @@ void Form1::BuildFileShortcuts() {
 void Form1::ShowFileMenu(QMenu *menu, const QPoint &globalPos) {
   const std::unique_ptr<QMenu> shown(menu != nullptr ? menu : new QMenu(this));
   // While an operation runs, the text box's own commands only.
-  if (logic_.Busy() && shown->isEmpty()) return;
-  if (!shown->isEmpty()) shown->addSeparator();
+  const bool offered = !logic_.Busy();
+  if (!offered && shown->isEmpty()) return;
+  if (offered && !shown->isEmpty()) shown->addSeparator();
   std::vector<std::pair<QAction *, Command>> commands;
   for (const FileCommand &file : FileCommands()) {
-    if (logic_.Busy()) break;
+    if (!offered) break;
     // The text after the tab stands in the menu's shortcut column.
     commands.emplace_back(shown->addAction(FromUtf8(file.menuText) + QLatin1Char('\t') + FromUtf8(file.shortcutText)),
                           file.command);
