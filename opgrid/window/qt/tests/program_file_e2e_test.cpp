@@ -66,10 +66,15 @@ ProgramRun RunOpgrid(const std::vector<std::string> &arguments, const std::strin
   std::vector<std::string> environment;
   for (char **variable = environ; *variable != nullptr; ++variable) {
     const std::string entry = *variable;
-    if (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+    if (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+        entry.rfind("LD_LIBRARY_PATH=", 0) == 0)
+      continue;
     environment.push_back(entry);
   }
   environment.push_back("QT_QPA_PLATFORM=offscreen");
+  // Closing the window closes the port through lineio; the sanitizer's
+  // dlopen does not search the program's run path.
+  environment.push_back("LD_LIBRARY_PATH=" OPGRID_LINEIO_DIR);
   // The probe is loaded ahead of the sanitizer's runtime in the sanitizer build.
   environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
   if (!probeOut.empty()) {
@@ -106,7 +111,7 @@ ProgramRun RunOpgrid(const std::vector<std::string> &arguments, const std::strin
   }
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
-  ADD_FAILURE() << "opgrid did not end within 30 s";
+  ADD_FAILURE() << "opgrid did not end within 30 s; it wrote: " << ReadFile(errorsFile);
   return run;
 }
 
