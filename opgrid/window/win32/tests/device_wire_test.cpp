@@ -2,7 +2,7 @@
 // loader. The suites are run by scripts/windows-app-tests.sh, each in a
 // folder that holds what it needs beside the test program:
 //   WireTest          the recording lineio double as lineio.dll
-//   MissingLibraryTest no lineio.dll at all
+//   MissingLibraryTest no lineio.dll at all: named at every click, the window stays
 //   MissingRoutineTest the double without TXD as lineio.dll
 //   RealPortTest      the real lineio.dll, with COM1 mapped to a pseudo-terminal
 #include <gtest/gtest.h>
@@ -168,34 +168,44 @@ TEST_F(WireTest, ClosingTheWindowClosesThePort) {
 using MissingLibraryTest = WindowDeviceTest;
 using MissingRoutineTest = WindowDeviceTest;
 
-TEST_F(MissingLibraryTest, OpenNamesTheLibraryAndEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        MessageBoxAnswerer answerer;
-        Click(Control("Command188"));
-        std::exit(0);  // not reached when the program ends as it should
-      },
-      ::testing::ExitedWithCode(EXIT_FAILURE), "message box \\[opgrid\\]: .*lineio");
+// The texts of the message boxes shown so far.
+std::vector<std::string> BoxTexts(const MessageBoxAnswerer &answerer) {
+  std::vector<std::string> texts;
+  for (const auto &box : answerer.Boxes()) texts.push_back(box.text);
+  return texts;
 }
 
-TEST_F(MissingLibraryTest, ClosingTheWindowNamesTheLibraryAndEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        MessageBoxAnswerer answerer;
-        SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(EXIT_FAILURE), "message box \\[opgrid\\]: .*lineio");
+TEST_F(MissingLibraryTest, EveryDeviceClickNamesTheLibraryAndTheWindowStays) {
+  MessageBoxAnswerer answerer;
+  Click(Control("Grid11"));
+  Click(Control("Command188"));
+  Click(Control("Command90"));
+  const std::vector<std::string> texts = BoxTexts(answerer);
+  ASSERT_EQ(texts.size(), 2u);
+  for (const std::string &text : texts) EXPECT_NE(text.find("lineio"), std::string::npos) << text;
+  EXPECT_TRUE(IsWindow(form_->Handle()));
+  EXPECT_EQ(window_->Listing().AddressCounter(), 1);
+  EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
 }
 
-TEST_F(MissingRoutineTest, ResetNamesTheRoutineAndEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        MessageBoxAnswerer answerer;
-        Click(Control("Command89"));
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(EXIT_FAILURE), "message box \\[opgrid\\]: .*TXD");
+// The binding is one per process, so whether the library was looked for
+// before depends on the tests that ran earlier; after the click it has failed.
+TEST_F(MissingLibraryTest, ClosingAfterAFailedLoadShowsNothingMore) {
+  MessageBoxAnswerer answerer;
+  Click(Control("Command189"));
+  ASSERT_EQ(BoxTexts(answerer).size(), 1u);
+  SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(BoxTexts(answerer).size(), 1u);
+}
+
+TEST_F(MissingRoutineTest, ResetNamesTheRoutineAtEveryClickAndTheWindowStays) {
+  MessageBoxAnswerer answerer;
+  Click(Control("Command89"));
+  Click(Control("Command89"));
+  const std::vector<std::string> texts = BoxTexts(answerer);
+  ASSERT_EQ(texts.size(), 2u);
+  for (const std::string &text : texts) EXPECT_NE(text.find("TXD"), std::string::npos) << text;
+  EXPECT_TRUE(IsWindow(form_->Handle()));
 }
 
 using RealPortTest = WindowDeviceTest;
