@@ -66,8 +66,11 @@ void DropSupersededSelections(std::vector<Change> &changes) {
       selected.push_back(changes[i].control);
     }
   }
-  std::size_t index = 0;
-  std::erase_if(changes, [&](const Change &) { return !keep[index++]; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (keep[i]) changes[kept++] = std::move(changes[i]);
+  }
+  changes.resize(kept);
 }
 
 }  // namespace
