@@ -68,7 +68,9 @@ void DropSupersededSelections(std::vector<Change> &changes) {
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    if (keep[i]) changes[kept++] = std::move(changes[i]);
+    if (!keep[i]) continue;
+    if (kept != i) changes[kept] = std::move(changes[i]);
+    ++kept;
   }
   changes.resize(kept);
 }
