@@ -6,6 +6,8 @@
 #define OPGRID_WINDOW_QT_FORM1_H
 
 #include <QWidget>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,9 +15,11 @@
 
 #include "window/window_logic.h"
 
+class QMenu;
+
 namespace opgrid::window {
 
-class Form1 : public QWidget, private Surface {
+class Form1 : public QWidget, private Surface, private FileDialogs {
   Q_OBJECT
 
  public:
@@ -30,6 +34,9 @@ class Form1 : public QWidget, private Surface {
  protected:
   void closeEvent(QCloseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // A single local file dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
 
  private:
   // Surface
@@ -38,7 +45,17 @@ class Form1 : public QWidget, private Surface {
   void ShowMessage(std::string_view text) override;
   bool Ask(std::string_view question) override;
 
+  // FileDialogs
+  SaveAnswer AskSaveChanges(std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) override;
+  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+                                                       const std::filesystem::path &suggested) override;
+
   void BuildControls();
+  void BuildFileShortcuts();
+  // The context menu of a listing box at `globalPos`: `menu` (the text box's
+  // own commands, or empty) followed by the file commands.
+  void ShowFileMenu(QMenu *menu, const QPoint &globalPos);
   void BuildGrid();
   void ConnectControl(const ControlSpec &spec, QWidget *control);
   void SpaceColumnDigits();

@@ -293,11 +293,15 @@ TEST(LayoutAccess, KeysAndNamesBelongToControlsTheUserWorksWith) {
     // A text box needs its name here; a button or option has its caption.
     const bool box = control->kind == ControlKind::TextBox || control->kind == ControlKind::MultiLineTextBox;
     EXPECT_EQ(!access.accessibleName.empty(), box) << access.control;
-    if (access.onEnter != Command::None) EXPECT_EQ(control->kind, ControlKind::TextBox) << access.control;
+    if (access.onEnter != Command::None) {
+      EXPECT_EQ(control->kind, ControlKind::TextBox) << access.control;
+    }
   }
   // Only the three views of the listing, never shown together, share a key.
   for (const auto &[key, controls] : byKey) {
-    if (controls.size() > 1) EXPECT_EQ(controls, (std::vector<std::string_view>{"List1", "List2", "Text3"})) << key;
+    if (controls.size() > 1) {
+      EXPECT_EQ(controls, (std::vector<std::string_view>{"List1", "List2", "Text3"})) << key;
+    }
   }
   EXPECT_EQ(FindAccess("Text2")->onEnter, Command::OpenPort);
   EXPECT_EQ(AccessKeyText('O'), "Alt+O");
@@ -324,7 +328,9 @@ TEST(LayoutAccess, GridButtonsAreNamedByCaptionAndMnemonicAndTippedByByteAndMnem
   // The seven buttons captioned "0" and all the others can be told apart.
   std::set<std::string> names;
   for (const GridButtonSpec &button : GridButtons()) {
-    if (button.visible) EXPECT_TRUE(names.insert(button.accessibleName).second) << button.accessibleName;
+    if (button.visible) {
+      EXPECT_TRUE(names.insert(button.accessibleName).second) << button.accessibleName;
+    }
   }
 }
 

@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,7 @@ void DeclareDpiAware();
 // The height of one line of text in `font`, in pixels.
 int LineHeight(HFONT font);
 
-class Form final : private Surface {
+class Form final : private Surface, private FileDialogs {
  public:
   // Called once the window has been destroyed.
   using Destroyed = std::function<void()>;
@@ -46,9 +48,11 @@ class Form final : private Surface {
   Form &operator=(const Form &) = delete;
 
   void Show(int showCommand);
-  // Routes a queued message to the window's keyboard navigation; true when
-  // it was handled there.
+  // Routes a queued message to the file commands' shortcuts and then to the
+  // window's keyboard navigation; true when it was handled there.
   bool PreTranslate(MSG &message);
+  // Hands `action` to the logic and applies what it changed.
+  void Perform(const Action &action);
 
   HWND Handle() const { return window_; }
   // The control that the layout table calls `name` ("List1", "Grid1A"), or
@@ -75,6 +79,19 @@ class Form final : private Surface {
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
   bool Ask(std::string_view question) override;
+  std::string LocalFileText(std::string_view utf8) const override;
+
+  // FileDialogs
+  SaveAnswer AskSaveChanges(std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) override;
+  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+                                                       const std::filesystem::path &suggested) override;
+
+  // The context menu of List1, List2 or Text3 at `where` (screen
+  // coordinates, or -1, -1 from the keyboard).
+  void ShowContextMenu(HWND control, LPARAM where);
+  void OnDropFiles(WPARAM drop);  // an HDROP
+  static LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
   void CreateControls();
   HWND CreateControl(const ControlSpec &spec, int id);
@@ -84,7 +101,6 @@ class Form final : private Surface {
   void SpaceColumnDigits(HWND label, const ControlSpec &spec);
   void DrawColumnDigits(const DRAWITEMSTRUCT &item) const;
   void OnCommand(const Child &child, int notification);
-  void Perform(const Action &action);
   void ApplyOne(const Change &change);
   std::wstring TextOf(std::string_view name) const;
   // Keyboard: the grid as one Tab stop with the arrow keys inside, Enter in a
@@ -105,6 +121,8 @@ class Form final : private Surface {
   HWND line_ = nullptr;  // drawn in the workspace colour
   HWND columnDigits_ = nullptr;
   std::vector<int> columnDigitAdvances_;
+  HACCEL fileShortcuts_ = nullptr;
+  WNDPROC editProcedure_ = nullptr;  // Text3's own
   // Set while the window applies changes, so that the controls' own
   // notifications are not handed back as the user's actions.
   bool applying_ = false;

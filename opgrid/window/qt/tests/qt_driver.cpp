@@ -3,13 +3,19 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,6 +54,34 @@ class Application final : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment *const kApplication = ::testing::AddGlobalTestEnvironment(new Application);
 
+// Answers every message box with OK as soon as it shows, and keeps its text.
+class MessageBoxAnswerer final : public QObject {
+ public:
+  MessageBoxAnswerer() { QCoreApplication::instance()->installEventFilter(this); }
+  ~MessageBoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  std::vector<std::string> texts;
+
+ protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    auto *box = qobject_cast<QMessageBox *>(object);
+    if (box != nullptr && event->type() == QEvent::Show) {
+      QTimer::singleShot(0, box, [this, box] {
+        EXPECT_EQ(box->windowTitle().toStdString(), opgrid::window::kProgramName);
+        texts.push_back(box->text().toStdString());
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        if (ok != nullptr) {
+          ok->click();
+        } else {
+          ADD_FAILURE() << "a message box without OK: " << box->text().toStdString();
+          box->reject();
+        }
+      });
+    }
+    return false;
+  }
+};
+
 class QtDriver final : public RendererDriver {
  public:
   QtDriver()
@@ -56,6 +90,7 @@ class QtDriver final : public RendererDriver {
           panel_ = panel.get();
           return panel;
         }) {
+    window_.Logic().SetFileDialogs(&dialogs_);
     window_.Window().show();
     if (!QTest::qWaitForWindowExposed(&window_.Window())) ADD_FAILURE() << "the window was never shown";
     window_.Window().activateWindow();
@@ -152,6 +187,65 @@ class QtDriver final : public RendererDriver {
   }
 
   void Close() override { window_.Window().close(); }
+  bool IsOpen() const override { return window_.Window().isVisible(); }
+
+  void PressShortcut(std::string_view control, char key, bool shift) override {
+    QWidget *widget = Find<QWidget>(control);
+    if (widget == nullptr) return;
+    widget->setFocus(Qt::OtherFocusReason);
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    QTest::keyClick(widget, static_cast<Qt::Key>(Qt::Key_A + (key - 'A')), modifiers);
+  }
+
+  void DropFile(const std::filesystem::path &file) override {
+    // Onto the listing box that shows, which passes it on to the window.
+    QWidget *target = nullptr;
+    for (const char *name : {"List1", "List2", "Text3"}) {
+      if (auto *box = Find<QAbstractScrollArea>(name); box != nullptr && box->isVisible()) target = box->viewport();
+    }
+    if (target == nullptr) return;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.native())))});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the drop was refused";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  }
+
+  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) override {
+    std::vector<std::string> entries;
+    auto *box = Find<QAbstractScrollArea>(control);
+    if (box == nullptr) return entries;
+    bool shown = false;
+    QTimer::singleShot(0, box, [&] {
+      auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      shown = true;
+      QAction *chosen = nullptr;
+      for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        entries.push_back(action->text().toStdString());
+        if (!choose.empty() && action->text().toStdString() == choose) chosen = action;
+      }
+      if (!choose.empty() && chosen == nullptr) ADD_FAILURE() << "no entry " << choose;
+      if (chosen != nullptr) {
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else {
+        menu->close();
+      }
+    });
+    const QPoint at = box->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(box->viewport(), &event);
+    EXPECT_TRUE(shown) << "no context menu on " << control;
+    return entries;
+  }
+
+  ScriptedDialogs &Dialogs() override { return dialogs_; }
+  std::vector<std::string> Messages() const override { return answerer_.texts; }
 
   std::vector<std::string> Lines(std::string_view control) const override {
     std::vector<std::string> lines;
@@ -249,6 +343,8 @@ class QtDriver final : public RendererDriver {
   }
 
   RecordingPanel *panel_ = nullptr;
+  MessageBoxAnswerer answerer_;
+  ScriptedDialogs dialogs_;
   mutable opgrid::window::QtWindow window_;
 };
 
