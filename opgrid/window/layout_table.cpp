@@ -116,18 +116,47 @@ constexpr int kGridTop = 600;
 constexpr int kGridRowPitch = 360;
 constexpr int kGridButtonHeight = 375;  // neighbouring rows overlap by 15
 
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::vector<GridButtonSpec> LayOutGrid() {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::vector<GridButtonSpec> buttons;
   buttons.reserve(editor::kCatalogueSize);
   for (const editor::CatalogueEntry &entry : editor::InstructionCatalogue()) {
-    std::string name = "Grid";
-    name += kHex[entry.value >> 4];
-    name += kHex[entry.value & 0xF];
-    buttons.push_back({&entry, std::move(name), GridCellRect(entry.commandNibble, entry.dataNibble), entry.shown});
+    const std::string digits{kHex[entry.value >> 4], kHex[entry.value & 0xF]};
+    std::string accessibleName = std::string(Trimmed(entry.caption)) + ", " + std::string(entry.mnemonic);
+    std::string toolTip = digits + ": " + std::string(entry.mnemonic);
+    buttons.push_back({&entry, "Grid" + digits, GridCellRect(entry.commandNibble, entry.dataNibble), entry.shown,
+                       std::move(accessibleName), std::move(toolTip)});
   }
   return buttons;
 }
+
+// Alt with these letters: the first letter of a word of the caption, or of
+// the label that names the box.
+constexpr std::array kAccess = std::to_array<ControlAccess>({
+    {"List1", 'L'},
+    {"List2", 'L'},
+    {"Text3", 'L', "Listing als Text"},
+    {"Command195", 'F'},
+    {"Command115", 'Z'},
+    {"Command114", 'N'},
+    {"Option1", 'P'},
+    {"Option2", 'B'},
+    {"Option3", 'T'},
+    {"Text4", 'G', "Seitenzahl"},
+    {"Command197", 'A'},
+    {"Command190", 'Y'},
+    {"Command188", 'O'},
+    {"Command90", 'S'},
+    {"Command89", 'R'},
+    {"Command189", 'C'},
+    {"Text2", 'M', "Schnittstelle (COM-Nummer)", Command::OpenPort},
+});
 
 }  // namespace
 
@@ -234,6 +263,84 @@ std::vector<std::string_view> TabOrder() {
     }
   }
   return order;
+}
+
+std::vector<std::string_view> TabStops() {
+  std::vector<std::string_view> stops;
+  for (const std::string_view name : TabOrder()) {
+    const ControlSpec *control = FindControl(name);
+    if (control == nullptr) {
+      if (name == kGridEntry) stops.push_back(name);
+      continue;
+    }
+    if (!control->visibleAtStart) continue;
+    if (control->kind == ControlKind::OptionButton && !control->markedAtStart) continue;
+    stops.push_back(name);
+  }
+  return stops;
+}
+
+std::string_view GridNeighbour(std::string_view from, GridMove move) {
+  // The shown buttons by cell: column (command nibble) 1 to 0xE, row 0 to 0xF.
+  static const auto cells = [] {
+    std::array<std::array<const GridButtonSpec *, 16>, 15> table{};
+    for (const GridButtonSpec &button : GridButtons()) {
+      if (button.visible) table[button.entry->commandNibble][button.entry->dataNibble] = &button;
+    }
+    return table;
+  }();
+  const GridButtonSpec *start = nullptr;
+  for (const GridButtonSpec &button : GridButtons()) {
+    if (button.name == from) start = &button;
+  }
+  if (start == nullptr) return from;
+  const int column = start->entry->commandNibble;
+  const int row = start->entry->dataNibble;
+  const auto at = [&](int c, int r) -> const GridButtonSpec * {
+    if (c < 1 || c > 14 || r < 0 || r > 15) return nullptr;
+    return cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+  };
+  // Walks from the cell in steps of (dc, dr) and takes the first shown
+  // button; `last` takes the last one instead.
+  const auto walk = [&](int c, int r, int dc, int dr, bool last) -> std::string_view {
+    std::string_view found = from;
+    for (c += dc, r += dr; c >= 1 && c <= 14 && r >= 0 && r <= 15; c += dc, r += dr) {
+      if (const GridButtonSpec *button = at(c, r)) {
+        found = button->name;
+        if (!last) break;
+      }
+    }
+    return found;
+  };
+  switch (move) {
+    case GridMove::Left:
+      return walk(column, row, -1, 0, false);
+    case GridMove::Right:
+      return walk(column, row, 1, 0, false);
+    case GridMove::Up:
+      return walk(column, row, 0, -1, false);
+    case GridMove::Down:
+      return walk(column, row, 0, 1, false);
+    case GridMove::RowStart:
+      return walk(column, row, -1, 0, true);
+    case GridMove::RowEnd:
+      return walk(column, row, 1, 0, true);
+  }
+  return from;
+}
+
+std::span<const ControlAccess> AccessTable() { return kAccess; }
+
+const ControlAccess *FindAccess(std::string_view control) {
+  for (const ControlAccess &access : kAccess) {
+    if (access.control == control) return &access;
+  }
+  return nullptr;
+}
+
+std::string AccessKeyText(char accessKey) {
+  if (accessKey == 0) return {};
+  return std::string("Alt+") + accessKey;
 }
 
 }  // namespace opgrid::window

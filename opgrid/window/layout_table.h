@@ -92,6 +92,13 @@ struct GridButtonSpec {
   std::string name;                     // "Grid" and two hexadecimal digits: "Grid1A"
   TwipsRect rect;
   bool visible;                         // false only for 0x5A
+  // What a screen reader says for the button: its caption without leading
+  // and trailing blanks, a comma and the mnemonic ("= 0, Port=0"), so that
+  // the seven buttons captioned "0" can be told apart.
+  std::string accessibleName;
+  // Shown when the pointer rests on the button: the instruction's byte as
+  // two hexadecimal digits and its mnemonic ("10: Port=0").
+  std::string toolTip;
 };
 
 // The caption while no program file is open (the program document adds the
@@ -167,11 +174,51 @@ std::vector<int> SpreadBlanks(std::string_view caption, const std::vector<int> &
                               const std::vector<double> &targets);
 
 // --- Keyboard ------------------------------------------------------------------
-// The controls that take the focus with the Tab key, in order: every control
-// of the table that the user works with (buttons, lists, text boxes, option
-// buttons), with the grid's buttons right after kGridFollows; hidden ones
-// (List2, Text3, Grid5A) hold their place and are passed over while hidden.
+// The controls that take the focus, in the order the focus moves through
+// them: every control of the table that the user works with (buttons, lists,
+// text boxes, option buttons), with the grid's buttons right after
+// kGridFollows; hidden ones (List2, Text3, Grid5A) hold their place and are
+// passed over while hidden.
 std::vector<std::string_view> TabOrder();
+
+// The grid is one stop of the Tab key, as a toolbar is: the Tab key enters it
+// at the grid button that had the focus last (kGridEntry until then) and
+// leaves it with the next press; inside, the arrow keys move.
+inline constexpr std::string_view kGridEntry = "Grid10";
+
+// The stops of the Tab key from the start, in order: TabOrder() with the grid
+// as the one stop kGridEntry and the option buttons of a frame as one stop,
+// the one marked at start; hidden controls are passed over.
+std::vector<std::string_view> TabStops();
+
+enum class GridMove { Left, Right, Up, Down, RowStart, RowEnd };
+
+// The shown grid button that `move` reaches from the grid button `from`:
+// left and right along its row, up and down along its column, to the first or
+// last shown button of its row; empty cells and the hidden button are passed
+// over. At the edge, and for a name that is no grid button, `from` itself.
+std::string_view GridNeighbour(std::string_view from, GridMove move);
+
+// Shortcuts and names for the keyboard and for screen readers, beside the
+// layout. The captions carry no '&': a mnemonic would be drawn underlined,
+// and the captions must look exactly as they do. Alt with the access key does
+// what a mnemonic does, without showing: it clicks the button or option, or
+// puts the focus into the list or text box (the shown one, where several
+// share a key). Screen readers learn the key from the control's description.
+struct ControlAccess {
+  std::string_view control;
+  char accessKey;                        // an upper-case letter, or 0
+  std::string_view accessibleName = {};  // where no caption names the control
+  Command onEnter = Command::None;       // the Enter key in the text box
+};
+
+std::span<const ControlAccess> AccessTable();
+
+// The entry of AccessTable() for `control`, or nullptr.
+const ControlAccess *FindAccess(std::string_view control);
+
+// "Alt+O" for access key 'O'; empty for none.
+std::string AccessKeyText(char accessKey);
 
 }  // namespace opgrid::window
 

@@ -1,6 +1,10 @@
 #include "window/qt/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QHash>
+#include <QPointer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -78,7 +82,104 @@ void LineListModel::Clear() {
   endResetModel();
 }
 
+namespace {
+
+// One line of a LineList for screen readers.
+class LineAccessible final : public QAccessibleInterface {
+ public:
+  LineAccessible(LineList *list, int row) : list_(list), row_(row) {}
+
+  bool isValid() const override { return !list_.isNull() && row_ < list_->count(); }
+  QObject *object() const override { return nullptr; }
+  QWindow *window() const override { return list_.isNull() ? nullptr : list_->window()->windowHandle(); }
+  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+  QAccessibleInterface *child(int /*index*/) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface * /*child*/) const override { return -1; }
+  QAccessibleInterface *childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name && isValid() ? list_->LineAt(row_) : QString();
+  }
+  void setText(QAccessible::Text /*kind*/, const QString & /*text*/) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect shown = list_->visualRect(list_->model()->index(row_, 0));
+    return {list_->viewport()->mapToGlobal(shown.topLeft()), shown.size()};
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    const QModelIndex index = list_->model()->index(row_, 0);
+    state.selectable = true;
+    state.focusable = true;
+    state.selected = list_->selectionModel()->isSelected(index);
+    state.focused = list_->hasFocus() && list_->currentIndex() == index;
+    const int top = list_->TopRow();
+    state.offscreen = row_ < top || row_ >= top + list_->VisibleRows();
+    state.invisible = !list_->isVisible();
+    return state;
+  }
+
+  int Row() const { return row_; }
+
+ private:
+  QPointer<LineList> list_;
+  int row_;
+};
+
+// A LineList for screen readers: a list, its lines the items.
+class LineListAccessible final : public QAccessibleWidget {
+ public:
+  explicit LineListAccessible(LineList *list) : QAccessibleWidget(list, QAccessible::List) {}
+  ~LineListAccessible() override {
+    for (const QAccessible::Id id : std::as_const(lines_)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override { return List()->count(); }
+  QAccessibleInterface *child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (const auto known = lines_.constFind(index); known != lines_.constEnd()) {
+      return QAccessible::accessibleInterface(*known);
+    }
+    auto *line = new LineAccessible(List(), index);
+    lines_.insert(index, QAccessible::registerAccessibleInterface(line));
+    return line;
+  }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    const auto *line = dynamic_cast<const LineAccessible *>(child);
+    return line != nullptr && line->isValid() && line->parent() == this ? line->Row() : -1;
+  }
+  QAccessibleInterface *childAt(int x, int y) const override {
+    const QModelIndex index = List()->indexAt(List()->viewport()->mapFromGlobal(QPoint(x, y)));
+    return index.isValid() ? child(index.row()) : nullptr;
+  }
+  QAccessibleInterface *focusChild() const override {
+    const QModelIndex current = List()->currentIndex();
+    return List()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+  }
+
+ private:
+  LineList *List() const { return static_cast<LineList *>(widget()); }
+
+  mutable QHash<int, QAccessible::Id> lines_;
+};
+
+QAccessibleInterface *LineListAccessibleFactory(const QString &className, QObject *object) {
+  if (className == QLatin1String(LineList::staticMetaObject.className())) {
+    if (auto *list = qobject_cast<LineList *>(object)) return new LineListAccessible(list);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 LineList::LineList(QWidget *parent) : QAbstractItemView(parent) {
+  static const bool factoryInstalled = (QAccessible::installFactory(&LineListAccessibleFactory), true);
+  (void)factoryInstalled;
   setModel(&lines_);
   setSelectionMode(SingleSelection);
   setSelectionBehavior(SelectRows);
@@ -256,6 +357,20 @@ void LineList::changeEvent(QEvent *event) {
     updateGeometries();
   }
   QAbstractItemView::changeEvent(event);
+}
+
+void LineList::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  if (!QAccessible::isActive() || !current.isValid()) return;
+  // The line that screen readers read next.
+  if (QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this)) {
+    if (hasFocus()) {
+      QAccessibleEvent focus(list->child(current.row()), QAccessible::Focus);
+      QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleEvent selection(list->child(current.row()), QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+  }
 }
 
 }  // namespace opgrid::window

@@ -63,7 +63,8 @@ class LineListModel : public QAbstractListModel {
   std::vector<QString> lines_;
 };
 
-// A list of text lines of one height each, single selection. Unlike
+// A list of text lines of one height each, single selection; screen readers
+// see it as a list whose items are its lines. Unlike
 // QListView, which lays out all its rows again whenever one is added, it
 // places row i at i times the row height, so adding, removing and scrolling to
 // a line cost the same at 10 lines and at 32,000.
@@ -99,6 +100,7 @@ class LineList : public QAbstractItemView {
   void rowsInserted(const QModelIndex &parent, int start, int end) override;
   void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
   void changeEvent(QEvent *event) override;
+  void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
  private:
   void RowsChanged();

@@ -12,6 +12,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +33,9 @@
 #include "window/layout_table.h"
 #include "window/qt/controls.h"
 #include "window/qt/toolkit.h"
+#ifdef OPGRID_HAVE_APP_ICON
+#include "app_icon.h"
+#endif
 
 namespace opgrid::window {
 namespace {
@@ -172,6 +177,9 @@ class InputSwallower final : public QObject {
 Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logic) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromUtf8(kWindowCaption));
+#ifdef OPGRID_HAVE_APP_ICON
+  setWindowIcon(opgrid::AppIcon());
+#endif
   setFont(StandardFont());
   // Nothing moves or scales: the client area keeps its size.
   setFixedSize(ScaleTwips(kClientWidthTwips, kLayoutDpi), ScaleTwips(kClientHeightTwips, kLayoutDpi));
@@ -179,6 +187,8 @@ Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logi
   BuildControls();
   SpaceColumnDigits();
   SetTabOrder();
+  SetUpKeyboard();
+  NameForScreenReaders();
   CentreOnScreen();
   BuildFileShortcuts();
   setAcceptDrops(true);
@@ -223,6 +233,10 @@ void Form1::BuildGrid() {
     button->setAutoDefault(false);
     Place(button, spec.rect, ControlKind::PushButton);
     button->setVisible(spec.visible);
+    // The grid is one stop of the Tab key; the arrow keys move inside it.
+    button->setFocusPolicy(Qt::ClickFocus);
+    button->installEventFilter(this);
+    if (spec.name == kGridEntry) SetGridEntry(button);
     const Action action{Command::AppendInstruction, spec.entry};
     connect(button, &QPushButton::clicked, this, [this, action] { Perform(action); });
   }
@@ -313,6 +327,123 @@ void Form1::SetTabOrder() {
     if (previous != nullptr) setTabOrder(previous, control);
     previous = control;
   }
+}
+
+void Form1::SetGridEntry(QWidget *button) {
+  if (button == gridEntry_) return;
+  if (gridEntry_ != nullptr) gridEntry_->setFocusPolicy(Qt::ClickFocus);
+  gridEntry_ = button;
+  gridEntry_->setFocusPolicy(Qt::StrongFocus);
+}
+
+void Form1::SetUpKeyboard() {
+  // The option buttons of a frame are one stop of the Tab key, the marked
+  // one; the arrow keys move between them, as the system's own do.
+  const std::vector<QRadioButton *> options = [this] {
+    std::vector<QRadioButton *> found;
+    for (const ControlSpec &spec : FormControls()) {
+      if (spec.kind == ControlKind::OptionButton) found.push_back(Control<QRadioButton>(spec.name));
+    }
+    return found;
+  }();
+  for (QRadioButton *option : options) {
+    option->installEventFilter(this);
+    option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    connect(option, &QRadioButton::toggled, this,
+            [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+  }
+
+  std::string keys;
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.onEnter != Command::None) {
+      const Action action{access.onEnter};
+      connect(Control<QLineEdit>(access.control), &QLineEdit::returnPressed, this, [this, action] { Perform(action); });
+    }
+    if (access.accessKey == 0 || keys.find(access.accessKey) != std::string::npos) continue;
+    keys += access.accessKey;
+    // A shortcut of the window, shown nowhere: the captions keep their looks.
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(access.accessKey)), this);
+    const char key = access.accessKey;
+    connect(shortcut, &QShortcut::activated, this, [this, key] { UseAccessKey(key); });
+  }
+}
+
+void Form1::UseAccessKey(char accessKey) {
+  if (logic_.Busy()) return;
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.accessKey != accessKey) continue;
+    QWidget *control = Control<QWidget>(access.control);
+    if (!control->isVisible()) continue;
+    control->setFocus(Qt::ShortcutFocusReason);
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) button->click();
+    return;
+  }
+}
+
+void Form1::NameForScreenReaders() {
+  for (const ControlAccess &access : AccessTable()) {
+    QWidget *control = Control<QWidget>(access.control);
+    if (!access.accessibleName.empty()) control->setAccessibleName(FromUtf8(access.accessibleName));
+    control->setAccessibleDescription(QString::fromStdString(AccessKeyText(access.accessKey)));
+  }
+  for (const GridButtonSpec &spec : GridButtons()) {
+    auto *button = Control<QPushButton>(spec.name);
+    button->setAccessibleName(FromUtf8(spec.accessibleName));
+    button->setToolTip(FromUtf8(spec.toolTip));
+  }
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event) {
+  // The option buttons and the grid's buttons are watched.
+  if (auto *option = qobject_cast<QRadioButton *>(watched)) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    int step = 0;
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+    if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      return QWidget::eventFilter(watched, event);
+    }
+    // As the system's option buttons do: the next or previous of the frame in
+    // the table's order, round at the ends, is marked and takes the focus.
+    std::vector<QRadioButton *> group;
+    for (const ControlSpec &spec : FormControls()) {
+      if (spec.kind == ControlKind::OptionButton && Control<QWidget>(spec.parent) == option->parentWidget()) {
+        group.push_back(Control<QRadioButton>(spec.name));
+      }
+    }
+    const auto at = std::find(group.begin(), group.end(), option) - group.begin();
+    const auto size = static_cast<std::ptrdiff_t>(group.size());
+    QRadioButton *next = group[static_cast<std::size_t>((at + step + size) % size)];
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
+    return true;
+  }
+  auto *button = static_cast<QWidget *>(watched);
+  if (event->type() == QEvent::FocusIn) {
+    SetGridEntry(button);
+  } else if (event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    std::optional<GridMove> move;
+    switch (key->key()) {
+      case Qt::Key_Left: move = GridMove::Left; break;
+      case Qt::Key_Right: move = GridMove::Right; break;
+      case Qt::Key_Up: move = GridMove::Up; break;
+      case Qt::Key_Down: move = GridMove::Down; break;
+      case Qt::Key_Home: move = GridMove::RowStart; break;
+      case Qt::Key_End: move = GridMove::RowEnd; break;
+      default: break;
+    }
+    // Arrow keys may come with the keypad's flag; Shift, Ctrl or Alt with
+    // them are left to the button.
+    if (move && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      const std::string from = button->objectName().toStdString();
+      const std::string_view next = GridNeighbour(from, *move);
+      Control<QWidget>(next)->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Form1::CentreOnScreen() {

@@ -33,6 +33,7 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
 
  protected:
   void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   // A single local file dropped on the window is opened.
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
@@ -59,6 +60,13 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   void ConnectControl(const ControlSpec &spec, QWidget *control);
   void SpaceColumnDigits();
   void SetTabOrder();
+  void SetUpKeyboard();
+  void NameForScreenReaders();
+  // Alt with `accessKey`: clicks the shown button or option of that key, or
+  // puts the focus into the shown list or text box.
+  void UseAccessKey(char accessKey);
+  // The grid button that the Tab key enters the grid at becomes `button`.
+  void SetGridEntry(QWidget *button);
   void CentreOnScreen();
   void ApplyOne(const Change &change);
 
@@ -71,6 +79,7 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   // Set while the window applies changes, so that the controls' own change
   // signals are not handed back as the user's actions.
   bool applying_ = false;
+  QWidget *gridEntry_ = nullptr;
 };
 
 }  // namespace opgrid::window

@@ -1,12 +1,15 @@
 // The window's layout as data: the scaling rules, the grid laid out from the
 // catalogue, the consistency of the control table, the spacing of the column
-// digits and the tab order. What each control shows and where is checked on
+// digits, the tab order, the grid's arrow keys and the names for screen
+// readers. What each control shows and where is checked on
 // both rendered windows (window_behaviour_test).
 #include "window/layout_table.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,6 +221,117 @@ TEST(LayoutControls, TabOrderTakesEveryControlTheUserWorksWithOnce) {
   EXPECT_EQ(at("Grid10"), at(kGridFollows) + 1);
   EXPECT_EQ(order.front(), "List1");
   EXPECT_EQ(order.back(), "Text2");
+}
+
+TEST(LayoutKeyboard, ArrowKeysPassOverEmptyCellsAndStopAtTheEdges) {
+  const struct {
+    const char *from;
+    GridMove move;
+    const char *to;
+  } kCases[] = {
+      {"Grid40", GridMove::Right, "Grid80"},     // row 0 is empty under columns 5 to 7
+      {"GridB0", GridMove::Right, "GridD0"},     // and under "Skip if"
+      {"Grid4A", GridMove::Right, "Grid6A"},     // past the hidden 0x5A
+      {"Grid7A", GridMove::Right, "Grid9A"},     // past "Page", which ends at row 7
+      {"Grid4B", GridMove::Right, "Grid9B"},     // row B is empty under columns 5 to 8
+      {"Grid9B", GridMove::Left, "Grid4B"},
+      {"Grid59", GridMove::Down, "Grid59"},      // nothing shown below it
+      {"GridE0", GridMove::Down, "GridE0"},
+      {"GridE0", GridMove::Right, "GridE0"},
+      {"Grid10", GridMove::Left, "Grid10"},
+      {"Grid10", GridMove::Up, "Grid10"},
+      {"Grid1F", GridMove::Up, "Grid1E"},
+      {"Grid61", GridMove::Up, "Grid61"},        // row 0 of column 6 is empty
+      {"Grid1F", GridMove::RowEnd, "GridDF"},
+      {"GridDF", GridMove::RowStart, "Grid1F"},
+      {"Grid80", GridMove::RowEnd, "GridE0"},
+      {"Command188", GridMove::Right, "Command188"},  // no grid button
+  };
+  for (const auto &test : kCases) {
+    EXPECT_EQ(GridNeighbour(test.from, test.move), std::string_view(test.to)) << test.from << " " << static_cast<int>(test.move);
+  }
+}
+
+TEST(LayoutKeyboard, EveryShownGridButtonIsReachedFromTheEntryAndNoneHidden) {
+  std::set<std::string_view> reached{kGridEntry};
+  std::deque<std::string_view> next{kGridEntry};
+  while (!next.empty()) {
+    const std::string_view from = next.front();
+    next.pop_front();
+    for (const GridMove move : {GridMove::Left, GridMove::Right, GridMove::Up, GridMove::Down}) {
+      const std::string_view to = GridNeighbour(from, move);
+      if (reached.insert(to).second) next.push_back(to);
+    }
+  }
+  std::set<std::string_view> shown;
+  for (const GridButtonSpec &button : GridButtons()) {
+    if (button.visible) shown.insert(button.name);
+  }
+  EXPECT_EQ(reached, shown);
+}
+
+TEST(LayoutKeyboard, TabStopsHoldTheGridAndTheOptionsOnceAndReachOpenWithinTen) {
+  const std::vector<std::string_view> stops = TabStops();
+  EXPECT_EQ(stops.front(), "List1");
+  const auto at = [&](std::string_view name) { return std::find(stops.begin(), stops.end(), name) - stops.begin(); };
+  EXPECT_EQ(at(kGridEntry), at("List1") + 1);
+  EXPECT_LE(at("Command188"), 10);
+  for (const std::string_view name : {"List2", "Text3", "Option2", "Option3", "Grid11", "Grid5A"}) {
+    EXPECT_EQ(at(name), static_cast<std::ptrdiff_t>(stops.size())) << name;
+  }
+}
+
+TEST(LayoutAccess, KeysAndNamesBelongToControlsTheUserWorksWith) {
+  std::map<char, std::vector<std::string_view>> byKey;
+  for (const ControlAccess &access : AccessTable()) {
+    const ControlSpec *control = FindControl(access.control);
+    ASSERT_NE(control, nullptr) << access.control;
+    const std::vector<std::string_view> order = TabOrder();
+    EXPECT_NE(std::find(order.begin(), order.end(), access.control), order.end()) << access.control;
+    EXPECT_TRUE(access.accessKey >= 'A' && access.accessKey <= 'Z') << access.control;
+    byKey[access.accessKey].push_back(access.control);
+    // A text box needs its name here; a button or option has its caption.
+    const bool box = control->kind == ControlKind::TextBox || control->kind == ControlKind::MultiLineTextBox;
+    EXPECT_EQ(!access.accessibleName.empty(), box) << access.control;
+    if (access.onEnter != Command::None) {
+      EXPECT_EQ(control->kind, ControlKind::TextBox) << access.control;
+    }
+  }
+  // Only the three views of the listing, never shown together, share a key.
+  for (const auto &[key, controls] : byKey) {
+    if (controls.size() > 1) {
+      EXPECT_EQ(controls, (std::vector<std::string_view>{"List1", "List2", "Text3"})) << key;
+    }
+  }
+  EXPECT_EQ(FindAccess("Text2")->onEnter, Command::OpenPort);
+  EXPECT_EQ(AccessKeyText('O'), "Alt+O");
+  EXPECT_EQ(AccessKeyText(0), "");
+}
+
+TEST(LayoutAccess, GridButtonsAreNamedByCaptionAndMnemonicAndTippedByByteAndMnemonic) {
+  const struct {
+    const char *button;
+    const char *name;
+    const char *toolTip;
+  } kCases[] = {
+      {"Grid10", "= 0, Port=0", "10: Port=0"},
+      {"Grid29", "1 s, Wait 1 s", "29: Wait 1 s"},  // the caption's leading blank goes
+      {"GridDA", "A, Call 0A", "DA: Call 0A"},      // the code text ": DA  : " holds more than the byte
+  };
+  for (const auto &test : kCases) {
+    const auto button = std::find_if(GridButtons().begin(), GridButtons().end(),
+                                     [&](const GridButtonSpec &spec) { return spec.name == test.button; });
+    ASSERT_NE(button, GridButtons().end()) << test.button;
+    EXPECT_EQ(button->accessibleName, test.name);
+    EXPECT_EQ(button->toolTip, test.toolTip);
+  }
+  // The seven buttons captioned "0" and all the others can be told apart.
+  std::set<std::string> names;
+  for (const GridButtonSpec &button : GridButtons()) {
+    if (button.visible) {
+      EXPECT_TRUE(names.insert(button.accessibleName).second) << button.accessibleName;
+    }
+  }
 }
 
 }  // namespace

@@ -126,11 +126,32 @@ class RendererDriver {
   // The DPI the window is laid out at, and its standard font there.
   virtual int Dpi() const = 0;
   virtual DrawnFont StandardFont() const = 0;
-  // The controls in the order the Tab key moves through them.
+  // The controls that take the focus, in the order the focus moves through
+  // them (the Tab key stops at some of them, see TabStops()).
   virtual std::vector<std::string> TabChain() const = 0;
 
   // What reached the device panel.
   virtual const std::vector<std::string> &DeviceCalls() const = 0;
+
+  // --- Keyboard -------------------------------------------------------------
+  enum class Key { Tab, ShiftTab, Enter, Space, Left, Right, Up, Down, Home, End };
+  // A key pressed and released as the user does, into the control with the
+  // focus, through the window's keyboard handling; returns once handled.
+  virtual void Press(Key key) = 0;
+  // Alt with `letter` (upper case) held down.
+  virtual void PressAlt(char letter) = 0;
+  // The control with the focus, as the table names it; empty for none.
+  virtual std::string Focused() const = 0;
+
+  // --- Screen readers -------------------------------------------------------
+  // The name and description that the system's accessibility interface gives
+  // for `control`, and the tooltip that shows on it.
+  virtual std::string AccessibleName(std::string_view control) const = 0;
+  virtual std::string AccessibleDescription(std::string_view control) const = 0;
+  virtual std::string ToolTip(std::string_view control) const = 0;
+  // The names of the items when the accessibility interface announces
+  // `control` as a list; nothing when it does not.
+  virtual std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const = 0;
 };
 
 // A fresh window, shown, with an empty program and a recording device panel.

@@ -6,6 +6,7 @@
 // instruction catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,139 @@ TEST_F(WindowBehaviour, ClosingTheWindowClosesThePort) {
   window_->Close();
   EXPECT_FALSE(window_->IsOpen());
   EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{"WindowClosing"});
+}
+
+// --- Keyboard ----------------------------------------------------------------------
+
+using Key = RendererDriver::Key;
+
+TEST_F(WindowBehaviour, TheTabKeyWalksItsStopsAndReachesOpenWithinTenPresses) {
+  const std::vector<std::string_view> stops = TabStops();
+  std::vector<std::string> walked{window_->Focused()};
+  for (std::size_t press = 1; press <= stops.size(); ++press) {
+    window_->Press(Key::Tab);
+    walked.push_back(window_->Focused());
+  }
+  // The last press comes round to the first stop again.
+  std::vector<std::string> expected(stops.begin(), stops.end());
+  expected.push_back(std::string(stops.front()));
+  EXPECT_EQ(walked, expected);
+  const auto open = std::find(walked.begin(), walked.end(), "Command188");
+  ASSERT_NE(open, walked.end());
+  EXPECT_LE(open - walked.begin(), 10) << "Tab presses from the start to \"Open\"";
+  // Shift+Tab walks back.
+  window_->Press(Key::ShiftTab);
+  EXPECT_EQ(window_->Focused(), stops.back());
+}
+
+TEST_F(WindowBehaviour, ArrowKeysMoveInsideTheGridWhichIsOneTabStop) {
+  while (window_->Focused() != kGridEntry && window_->Focused() != "Text2") window_->Press(Key::Tab);
+  ASSERT_EQ(window_->Focused(), kGridEntry);
+  // Along row 0, which has no buttons in the columns 5 to 7 and C, down
+  // column 9 and back along row 3.
+  const struct {
+    Key key;
+    const char *focused;
+  } kMoves[] = {
+      {Key::Left, "Grid10"}, {Key::Up, "Grid10"},    {Key::Right, "Grid20"}, {Key::Right, "Grid30"},
+      {Key::Right, "Grid40"}, {Key::Right, "Grid80"}, {Key::Right, "Grid90"}, {Key::Down, "Grid91"},
+      {Key::Down, "Grid92"},  {Key::Down, "Grid93"},  {Key::Left, "Grid83"},  {Key::Left, "Grid73"},
+      {Key::End, "GridD3"},   {Key::Home, "Grid13"},  {Key::Up, "Grid12"},
+  };
+  for (const auto &move : kMoves) {
+    window_->Press(move.key);
+    EXPECT_EQ(window_->Focused(), move.focused);
+  }
+  // Space clicks the button with the focus.
+  window_->Press(Key::Space);
+  EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 12  Port=2"});
+  // One Tab leaves the grid; Shift+Tab comes back to the button left last.
+  window_->Press(Key::Tab);
+  EXPECT_EQ(window_->Focused(), "Command195");
+  window_->Press(Key::ShiftTab);
+  EXPECT_EQ(window_->Focused(), "Grid12");
+
+  // The views are one stop too: the arrow keys choose among them, and the
+  // Tab key comes back to the one chosen.
+  while (window_->Focused() != "Option1" && window_->Focused() != "Text2") window_->Press(Key::Tab);
+  ASSERT_EQ(window_->Focused(), "Option1");
+  window_->Press(Key::Down);
+  EXPECT_EQ(window_->Focused(), "Option2");
+  EXPECT_TRUE(window_->Marked("Option2"));
+  EXPECT_TRUE(window_->Visible("List2"));
+  window_->Press(Key::Tab);
+  EXPECT_EQ(window_->Focused(), "Text4");
+  window_->Press(Key::ShiftTab);
+  EXPECT_EQ(window_->Focused(), "Option2");
+}
+
+TEST_F(WindowBehaviour, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {
+  // Alt+M goes to the port box without opening anything; Enter there opens.
+  window_->PressAlt('M');
+  EXPECT_EQ(window_->Focused(), "Text2");
+  EXPECT_TRUE(window_->DeviceCalls().empty());
+  window_->Press(Key::Enter);
+  EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{"OpenPort"});
+  EXPECT_EQ(window_->Text("Text2"), "1");
+
+  const struct {
+    char letter;
+    const char *operation;
+  } kKeys[] = {{'O', "OpenPort"}, {'C', "ClosePort"},   {'R', "PulseReset"},
+               {'S', "PressS2"},  {'A', "SelectPage"}, {'Y', "TransferProgram"}};
+  for (const auto &key : kKeys) {
+    SCOPED_TRACE(std::string(1, key.letter));
+    Fresh();
+    window_->PressAlt(key.letter);
+    EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{key.operation});
+  }
+
+  // The views, and Alt+L into the one shown.
+  Fresh();
+  window_->Click("Grid11");
+  window_->PressAlt('B');
+  EXPECT_TRUE(window_->Marked("Option2"));
+  EXPECT_TRUE(window_->Visible("List2"));
+  window_->PressAlt('L');
+  EXPECT_EQ(window_->Focused(), "List2");
+  window_->PressAlt('T');
+  EXPECT_TRUE(window_->Visible("Text3"));
+  window_->PressAlt('L');
+  EXPECT_EQ(window_->Focused(), "Text3");
+  window_->PressAlt('F');
+  window_->PressAlt('Z');
+  EXPECT_EQ(window_->Lines("List1"), (std::vector<std::string>{"0: 11  Port=1", "1: FF "}));
+  window_->PressAlt('N');
+  window_->PressAlt('P');
+  EXPECT_TRUE(window_->Marked("Option1"));
+  EXPECT_TRUE(window_->Lines("List1").empty());
+}
+
+// --- Screen readers ------------------------------------------------------------------
+
+TEST_F(WindowBehaviour, ScreenReadersGetANameForEveryBoxAndButtonAndTheListingAsAList) {
+  const struct {
+    const char *control;
+    const char *name;
+  } kBoxes[] = {{"Text2", "Schnittstelle (COM-Nummer)"}, {"Text4", "Seitenzahl"}, {"Text3", "Listing als Text"}};
+  for (const auto &box : kBoxes) EXPECT_EQ(window_->AccessibleName(box.control), box.name);
+  for (const GridButtonSpec &button : GridButtons()) {
+    if (!button.visible) continue;
+    SCOPED_TRACE(button.name);
+    EXPECT_EQ(window_->AccessibleName(button.name), button.accessibleName);
+    EXPECT_EQ(window_->ToolTip(button.name), button.toolTip);
+  }
+  EXPECT_EQ(window_->AccessibleName("Grid10"), "= 0, Port=0");
+  EXPECT_EQ(window_->ToolTip("GridDA"), "DA: Call 0A");
+  // A button keeps its caption as its name and says its access key.
+  EXPECT_EQ(window_->AccessibleName("Command188"), "Open");
+  EXPECT_EQ(window_->AccessibleDescription("Command188"), "Alt+O");
+
+  window_->Click("Grid11");
+  window_->Click("GridDC");
+  EXPECT_EQ(window_->AccessibleListItems("List1"), (std::vector<std::string>{"0: 11  Port=1", "1: DC  Call 0C"}));
+  window_->Click("Command115");
+  EXPECT_EQ(window_->AccessibleListItems("List1"), std::vector<std::string>{"0: 11  Port=1"});
 }
 
 // --- Program files ------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "window/win32/form.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
@@ -8,6 +9,9 @@
 #include <utility>
 
 #include "window/win32/text_encoding.h"
+#if __has_include("resource_ids.h")
+#include "resource_ids.h"  // the program's icon in its resources
+#endif
 
 namespace opgrid::window::win32 {
 namespace {
@@ -85,7 +89,16 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The program's own icon where its resources have one, else the system's.
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+#ifdef OPGRID_ICON
+  icon = LoadIconW(instance, MAKEINTRESOURCEW(OPGRID_ICON));
+  smallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(OPGRID_ICON), IMAGE_ICON,
+                                            GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+#endif
+  windowClass.hIcon = icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  windowClass.hIconSm = smallIcon;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
@@ -202,6 +215,7 @@ Form::~Form() {
 void Form::Show(int showCommand) {
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
+  SetFocus(Control(TabStops().front()));
 }
 
 bool Form::PreTranslate(MSG &message) {
@@ -210,7 +224,110 @@ bool Form::PreTranslate(MSG &message) {
   // control never take Ctrl+S and the others for themselves.
   const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   if (ours && fileShortcuts_ != nullptr && TranslateAcceleratorW(window_, fileShortcuts_, &message)) return true;
-  return IsDialogMessageW(window_, &message);
+  if (HandleKey(message)) return true;
+  return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+const Form::Child *Form::ChildOf(HWND window) const {
+  for (const Child &child : children_) {
+    if (child.window == window) return &child;
+  }
+  return nullptr;
+}
+
+void Form::SetGridEntry(HWND button) {
+  if (button == gridEntry_) return;
+  // Only the grid button that the Tab key stops at is a tab stop.
+  if (gridEntry_ != nullptr) {
+    SetWindowLongPtrW(gridEntry_, GWL_STYLE, GetWindowLongPtrW(gridEntry_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_TABSTOP));
+  }
+  gridEntry_ = button;
+  SetWindowLongPtrW(gridEntry_, GWL_STYLE, GetWindowLongPtrW(gridEntry_, GWL_STYLE) | WS_TABSTOP);
+}
+
+bool Form::HandleKey(const MSG &message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+  const Child *focused = ChildOf(GetFocus());
+  // A click gave the focus to a grid button: the Tab key comes back to it.
+  if (focused != nullptr && focused->entry != nullptr) SetGridEntry(focused->window);
+
+  // Alt with a letter, context code set: the access key.
+  const bool alt = message.message == WM_SYSKEYDOWN && (message.lParam & (1L << 29)) != 0;
+  if (alt) {
+    const auto key = static_cast<char>(message.wParam);
+    return key >= 'A' && key <= 'Z' && UseAccessKey(key);
+  }
+  if (message.message != WM_KEYDOWN || focused == nullptr) return false;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0) return false;
+  if (message.wParam == VK_RETURN) {
+    const ControlAccess *access = FindAccess(focused->name);
+    if (access == nullptr || access->onEnter == Command::None) return false;
+    Perform({access->onEnter});
+    return true;
+  }
+  if (focused->entry == nullptr) return false;
+  GridMove move;
+  switch (message.wParam) {
+    case VK_LEFT: move = GridMove::Left; break;
+    case VK_RIGHT: move = GridMove::Right; break;
+    case VK_UP: move = GridMove::Up; break;
+    case VK_DOWN: move = GridMove::Down; break;
+    case VK_HOME: move = GridMove::RowStart; break;
+    case VK_END: move = GridMove::RowEnd; break;
+    default: return false;
+  }
+  HWND next = Control(GridNeighbour(focused->name, move));
+  SetGridEntry(next);
+  SetFocus(next);
+  return true;
+}
+
+bool Form::UseAccessKey(char accessKey) {
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.accessKey != accessKey) continue;
+    HWND control = Control(access.control);
+    if (control == nullptr || !IsWindowVisible(control)) continue;
+    SetFocus(control);
+    const ControlSpec *spec = FindControl(access.control);
+    if (spec != nullptr && (spec->kind == ControlKind::PushButton || spec->kind == ControlKind::OptionButton)) {
+      SendMessageW(control, BM_CLICK, 0, 0);
+    } else if (spec != nullptr && spec->kind != ControlKind::ListBox) {
+      // Into a text box as the Tab key goes: its whole text selected.
+      SendMessageW(control, EM_SETSEL, 0, -1);
+    }
+    return true;
+  }
+  return false;
+}
+
+void Form::NameForScreenReaders() {
+  for (const ControlAccess &access : AccessTable()) {
+    const ControlSpec *spec = FindControl(access.control);
+    accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), WideFromUtf8(AccessKeyText(access.accessKey)),
+                                WideFromUtf8(AccessKeyText(access.accessKey)),
+                                spec != nullptr && spec->kind == ControlKind::ListBox});
+    GiveAccessibleTexts(Control(access.control), accessibleTexts_.back());
+  }
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&classes);
+  toolTips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  for (const GridButtonSpec &spec : GridButtons()) {
+    HWND button = Control(spec.name);
+    // The screen reader's description is the tooltip, as it is on Qt.
+    accessibleTexts_.push_back({WideFromUtf8(spec.accessibleName), WideFromUtf8(spec.toolTip), {}});
+    GiveAccessibleTexts(button, accessibleTexts_.back());
+    if (toolTips_ == nullptr) continue;
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = accessibleTexts_.back().description.data();
+    SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
 }
 
 HWND Form::Control(std::string_view name) const {
@@ -245,6 +362,9 @@ void Form::CreateControls() {
       }
     }
   }
+  // The grid is one stop of the Tab key.
+  SetGridEntry(Control(kGridEntry));
+  NameForScreenReaders();
   // The keyboard's navigation follows the order of the children: the tab
   // order, each control right after the one before it.
   HWND before = nullptr;
@@ -332,7 +452,10 @@ void Form::DrawColumnDigits(const DRAWITEMSTRUCT &item) const {
 
 HWND Form::CreateGridButton(const GridButtonSpec &spec, int id) {
   const PixelRect rect = ScaleRect(spec.rect, ControlKind::PushButton, dpi_);
-  const DWORD style = WS_CHILD | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | (spec.visible ? WS_VISIBLE : 0);
+  // One group of the dialog keys, starting at the first button; the Tab key
+  // stops at one of them (SetGridEntry).
+  const bool first = &spec == &GridButtons().front();
+  const DWORD style = WS_CHILD | (first ? WS_GROUP : 0) | BS_PUSHBUTTON | (spec.visible ? WS_VISIBLE : 0);
   const std::wstring caption = WideFromUtf8(spec.entry->caption);
   HWND button = CreateWindowExW(0, L"Button", caption.c_str(), style, rect.left, rect.top, rect.width, rect.height,
                                 window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -424,6 +547,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == line_ && line_ != nullptr) {
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_APPWORKSPACE));
+      }
+      break;
+    case WM_ACTIVATE:
+      // The focus leaves with the window and comes back where it was.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        lastFocus_ = GetFocus();
+      } else if (lastFocus_ != nullptr && IsChild(window_, lastFocus_)) {
+        SetFocus(lastFocus_);
+        return 0;
       }
       break;
     case WM_CLOSE:

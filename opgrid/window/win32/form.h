@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "window/layout_table.h"
+#include "window/win32/accessible_names.h"
 #include "window/window_logic.h"
 
 namespace opgrid::window::win32 {
@@ -25,7 +27,8 @@ inline constexpr FontSpec kStandardFont{"MS Sans Serif", 825, false};
 
 // Declares the process aware of the system's DPI, so that the window is laid
 // out in real pixels instead of being stretched by the system. Call before
-// the first window exists.
+// the first window exists, in a program without opgrid.exe's manifest (which
+// declares it for opgrid.exe itself): the tests and the screenshot tool.
 void DeclareDpiAware();
 
 // The height of one line of text in `font`, in pixels.
@@ -56,6 +59,8 @@ class Form final : private Surface, private FileDialogs {
   // nullptr.
   HWND Control(std::string_view name) const;
   int Dpi() const { return dpi_; }
+  // The tooltips of the grid's buttons, one tool per button (its window).
+  HWND ToolTips() const { return toolTips_; }
 
  private:
   struct Child {
@@ -98,6 +103,14 @@ class Form final : private Surface, private FileDialogs {
   void OnCommand(const Child &child, int notification);
   void ApplyOne(const Change &change);
   std::wstring TextOf(std::string_view name) const;
+  // Keyboard: the grid as one Tab stop with the arrow keys inside, Enter in a
+  // text box, the access keys.
+  bool HandleKey(const MSG &message);
+  void SetGridEntry(HWND button);
+  // Alt with `accessKey`: false when no shown control has that key.
+  bool UseAccessKey(char accessKey);
+  void NameForScreenReaders();
+  const Child *ChildOf(HWND window) const;
 
   WindowLogic &logic_;
   Destroyed destroyed_;
@@ -113,6 +126,10 @@ class Form final : private Surface, private FileDialogs {
   // Set while the window applies changes, so that the controls' own
   // notifications are not handed back as the user's actions.
   bool applying_ = false;
+  HWND gridEntry_ = nullptr;  // the grid button that the Tab key stops at
+  HWND toolTips_ = nullptr;
+  HWND lastFocus_ = nullptr;  // while the window is inactive
+  std::deque<AccessibleTexts> accessibleTexts_;  // one per named control
 };
 
 }  // namespace opgrid::window::win32

@@ -3,6 +3,7 @@
 // command line names at most one program file to open at start.
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <filesystem>
@@ -35,7 +36,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
                 window::win32::WideFromUtf8(window::kProgramName).c_str(), MB_OK | MB_ICONERROR);
     return 2;
   }
-  window::win32::DeclareDpiAware();
+  // The program is aware of each monitor's DPI through its manifest
+  // (packaging/windows/opgrid.manifest), not through a call at run time.
+  // Screen readers reach the controls' objects through COM.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   window::win32::Win32Window program([] { PostQuitMessage(0); });
   window::win32::Form &form = program.Window();
   if (form.Handle() == nullptr) return 1;
@@ -49,5 +53,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  if (com) CoUninitialize();
   return 0;
 }

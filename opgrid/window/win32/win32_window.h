@@ -12,7 +12,7 @@
 
 namespace opgrid::window::win32 {
 
-// Call DeclareDpiAware() before.
+// Call DeclareDpiAware() before, unless the program's manifest declares the DPI awareness.
 class Win32Window {
  public:
   explicit Win32Window(Form::Destroyed destroyed = {},

@@ -200,7 +200,8 @@ void Form1EventsTest::controlsWithoutAnEventStartNothing() {
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
     QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
     QTest::keyClicks(widget, "7");
-    QTest::keyClick(widget, Qt::Key_Return);
+    // Enter in the port box opens the port (the behaviour suite checks it).
+    if (name != QLatin1String("Text2")) QTest::keyClick(widget, Qt::Key_Return);
   }
   QCOMPARE(names.size(), 5 + 23);
   QVERIFY(panel_->calls.empty());

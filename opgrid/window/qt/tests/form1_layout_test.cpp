@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "app_icon.h"
 #include "window/layout_table.h"
 #include "window/qt/controls.h"
 #include "window/qt/qt_window.h"
@@ -131,6 +132,11 @@ void Form1LayoutTest::windowCaptionSizeAndPlace() {
   QCOMPARE(form_->minimumSize(), client);
   QCOMPARE(form_->maximumSize(), client);
   QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+  // The program's own icon, built into it, at every size it comes in.
+  const QIcon own = opgrid::AppIcon();
+  QVERIFY(!own.availableSizes().isEmpty());
+  QCOMPARE(form_->windowIcon().availableSizes(), own.availableSizes());
+  QCOMPARE(form_->windowIcon().pixmap(32).toImage(), own.pixmap(32).toImage());
   // Centred on the available area, but never with its top left off screen.
   const QRect available = form_->screen()->availableGeometry();
   QCOMPARE(form_->x(), std::max(available.left(), available.left() + (available.width() - client.width()) / 2));

@@ -1,6 +1,7 @@
 // The behaviour suite's driver for the Qt window, offscreen: clicks and keys
 // go through QTest into the widgets' own event handling.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -92,6 +93,61 @@ class QtDriver final : public RendererDriver {
     window_.Logic().SetFileDialogs(&dialogs_);
     window_.Window().show();
     if (!QTest::qWaitForWindowExposed(&window_.Window())) ADD_FAILURE() << "the window was never shown";
+    window_.Window().activateWindow();
+    if (!QTest::qWaitForWindowActive(&window_.Window())) ADD_FAILURE() << "the window never became active";
+  }
+
+  void Press(Key key) override {
+    static const std::pair<Qt::Key, Qt::KeyboardModifiers> kKeys[] = {
+        {Qt::Key_Tab, Qt::NoModifier},  {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier},       {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_Down, Qt::NoModifier},       {Qt::Key_Home, Qt::NoModifier},
+        {Qt::Key_End, Qt::NoModifier},
+    };
+    const auto &[qtKey, modifiers] = kKeys[static_cast<int>(key)];
+    QWidget *target = QApplication::focusWidget();
+    if (target == nullptr) target = &window_.Window();
+    QTest::keyClick(target, qtKey, modifiers);
+  }
+
+  void PressAlt(char letter) override {
+    QWidget *target = QApplication::focusWidget();
+    if (target == nullptr) target = &window_.Window();
+    QTest::keyClick(target, static_cast<Qt::Key>(letter), Qt::AltModifier);
+  }
+
+  std::string Focused() const override {
+    QWidget *focus = QApplication::focusWidget();
+    return focus == nullptr ? std::string() : focus->objectName().toStdString();
+  }
+
+  std::string AccessibleName(std::string_view control) const override {
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(control));
+    return accessible == nullptr ? std::string() : accessible->text(QAccessible::Name).toStdString();
+  }
+
+  std::string AccessibleDescription(std::string_view control) const override {
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(control));
+    return accessible == nullptr ? std::string() : accessible->text(QAccessible::Description).toStdString();
+  }
+
+  std::string ToolTip(std::string_view control) const override {
+    QWidget *widget = Find<QWidget>(control);
+    return widget == nullptr ? std::string() : widget->toolTip().toStdString();
+  }
+
+  std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const override {
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(control));
+    if (accessible == nullptr || accessible->role() != QAccessible::List) return std::nullopt;
+    std::vector<std::string> items;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+      QAccessibleInterface *item = accessible->child(i);
+      EXPECT_TRUE(item != nullptr && item->role() == QAccessible::ListItem) << control << " item " << i;
+      if (item == nullptr) continue;
+      EXPECT_EQ(accessible->indexOfChild(item), i);
+      items.push_back(item->text(QAccessible::Name).toStdString());
+    }
+    return items;
   }
 
   void Click(std::string_view control) override {
@@ -268,7 +324,9 @@ class QtDriver final : public RendererDriver {
     std::vector<std::string> chain;
     QWidget *form = &window_.Window();
     for (QWidget *widget = form->nextInFocusChain(); widget != form; widget = widget->nextInFocusChain()) {
-      if ((widget->focusPolicy() & Qt::TabFocus) == 0 || widget->objectName().isEmpty()) continue;
+      // Every control that takes the focus: the grid's buttons and the
+      // unmarked options take it by click and arrow keys, not by Tab.
+      if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) continue;
       chain.push_back(widget->objectName().toStdString());
     }
     return chain;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "resource_ids.h"
 #include "window/layout_table.h"
 #include "window/win32/win32_window.h"
 
@@ -42,6 +43,14 @@ int ExpectedDpi() {
 }
 
 // --- The window and its controls -------------------------------------------------
+
+// The window's class takes the program's icon from the program's resources.
+TEST_F(FormTest, ShowsTheProgramsIcon) {
+  HICON own = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(OPGRID_ICON));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Handle(), GCLP_HICON)), own);
+  EXPECT_NE(GetClassLongPtrW(form_->Handle(), GCLP_HICONSM), 0u);
+}
 
 // The window is laid out at the system's DPI, not stretched by the system:
 // everything below is in the pixels of that DPI.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -213,20 +216,94 @@ class Win32Driver final : public RendererDriver {
     return {std::string(font.family), opgrid::window::ScaleFont(font.hundredthsOfPoint, Dpi()), font.bold};
   }
 
-  // The children in the order the dialog keys walk them; those that take the
-  // focus have WS_TABSTOP, the option buttons after the first of their group
-  // are reached by the arrow keys and in this order too.
+  // The children in the order the dialog keys walk them: the controls that
+  // take the focus (push buttons, lists, text boxes, option buttons).
   std::vector<std::string> TabChain() const override {
-    std::map<HWND, std::string> names;
-    for (const opgrid::window::ControlSpec &spec : opgrid::window::FormControls()) names[Find(spec.name)] = spec.name;
-    for (const opgrid::window::GridButtonSpec &spec : opgrid::window::GridButtons()) names[Find(spec.name)] = spec.name;
     std::vector<std::string> chain;
     for (HWND child = GetWindow(Form().Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-      const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
-      const bool option = ClassName(child) == "Button" && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
-      if ((style & WS_TABSTOP) != 0 || option) chain.push_back(names[child]);
+      const std::string name = NameOf(child);
+      const std::string className = ClassName(child);
+      const auto type = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE)) & BS_TYPEMASK;
+      const bool focusable = className == "ListBox" || className == "Edit" ||
+                             (className == "Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON ||
+                                                        type == BS_AUTORADIOBUTTON));
+      if (focusable && !name.empty()) chain.push_back(name);
     }
     return chain;
+  }
+
+  void Press(Key key) override {
+    static const WPARAM kKeys[] = {VK_TAB, VK_TAB, VK_RETURN, VK_SPACE, VK_LEFT,
+                                   VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END};
+    const bool shift = key == Key::ShiftTab;
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    if (shift) {
+      state[VK_SHIFT] = 0x80;
+      SetKeyboardState(state);
+    }
+    Deliver(WM_KEYDOWN, kKeys[static_cast<int>(key)], 1);
+    Deliver(WM_KEYUP, kKeys[static_cast<int>(key)], 1 | (1L << 30) | (1L << 31));
+    if (shift) {
+      state[VK_SHIFT] = 0;
+      SetKeyboardState(state);
+    }
+  }
+
+  void PressAlt(char letter) override {
+    // The context code (bit 29) says Alt is held.
+    Deliver(WM_SYSKEYDOWN, static_cast<WPARAM>(letter), 1 | (1L << 29));
+    Deliver(WM_SYSKEYUP, static_cast<WPARAM>(letter), 1 | (1L << 29) | (1L << 30) | (1L << 31));
+  }
+
+  std::string Focused() const override { return NameOf(GetFocus()); }
+
+  std::string AccessibleName(std::string_view control) const override {
+    return AccessibleText(control, &IAccessible::get_accName);
+  }
+  std::string AccessibleDescription(std::string_view control) const override {
+    return AccessibleText(control, &IAccessible::get_accDescription);
+  }
+
+  std::string ToolTip(std::string_view control) const override {
+    wchar_t text[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = Form().Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Find(control));
+    tool.lpszText = text;
+    SendMessageW(Form().ToolTips(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    return Utf8FromWide(text);
+  }
+
+  std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const override {
+    IAccessible *accessible = AccessibleOf(control);
+    if (accessible == nullptr) return std::nullopt;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    std::optional<std::vector<std::string>> items;
+    if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_LIST) {
+      long count = 0;
+      EXPECT_EQ(accessible->get_accChildCount(&count), S_OK);
+      items.emplace();
+      for (long i = 1; i <= count; ++i) {
+        VARIANT item{};
+        item.vt = VT_I4;
+        item.lVal = i;
+        VARIANT itemRole{};
+        EXPECT_TRUE(SUCCEEDED(accessible->get_accRole(item, &itemRole)) && itemRole.vt == VT_I4 &&
+                    itemRole.lVal == ROLE_SYSTEM_LISTITEM)
+            << control << " item " << i;
+        BSTR name = nullptr;
+        accessible->get_accName(item, &name);
+        items->push_back(name == nullptr ? std::string() : Utf8FromWide(name));
+        SysFreeString(name);
+      }
+    }
+    accessible->Release();
+    return items;
   }
 
   const std::vector<std::string> &DeviceCalls() const override { return panel_->calls; }
@@ -240,6 +317,57 @@ class Win32Driver final : public RendererDriver {
     return control;
   }
 
+  std::string NameOf(HWND window) const {
+    if (window == nullptr) return {};
+    for (const opgrid::window::ControlSpec &spec : opgrid::window::FormControls()) {
+      if (Form().Control(spec.name) == window) return std::string(spec.name);
+    }
+    for (const opgrid::window::GridButtonSpec &spec : opgrid::window::GridButtons()) {
+      if (Form().Control(spec.name) == window) return spec.name;
+    }
+    return {};
+  }
+
+  // A key as the message loop takes it: the window's keyboard handling first,
+  // then the control with the focus.
+  void Deliver(UINT message, WPARAM key, LPARAM flags) {
+    MSG queued{};
+    queued.hwnd = GetFocus() != nullptr ? GetFocus() : Form().Handle();
+    queued.message = message;
+    queued.wParam = key;
+    queued.lParam = flags | static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC) << 16);
+    queued.time = GetTickCount();
+    if (!Form().PreTranslate(queued)) {
+      TranslateMessage(&queued);
+      DispatchMessageW(&queued);
+    }
+    Pump();
+  }
+
+  // The object that a screen reader gets for `control`; nullptr on failure.
+  IAccessible *AccessibleOf(std::string_view control) const {
+    IAccessible *accessible = nullptr;
+    const HRESULT result = AccessibleObjectFromWindow(Find(control), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                      reinterpret_cast<void **>(&accessible));
+    EXPECT_EQ(result, S_OK) << control;
+    return SUCCEEDED(result) ? accessible : nullptr;
+  }
+
+  std::string AccessibleText(std::string_view control, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *))
+      const {
+    IAccessible *accessible = AccessibleOf(control);
+    if (accessible == nullptr) return {};
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    (accessible->*get)(self, &text);
+    std::string result = text == nullptr ? std::string() : Utf8FromWide(text);
+    SysFreeString(text);
+    accessible->Release();
+    return result;
+  }
+
   RecordingPanel *panel_ = nullptr;
   MessageBoxAnswerer answerer_;
   ScriptedDialogs dialogs_;
@@ -249,7 +377,8 @@ class Win32Driver final : public RendererDriver {
 }  // namespace
 
 std::unique_ptr<RendererDriver> MakeRendererDriver() {
-  static const bool aware = (win32::DeclareDpiAware(), true);
+  // Screen readers' objects come through COM.
+  static const bool aware = (win32::DeclareDpiAware(), CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), true);
   (void)aware;
   return std::make_unique<Win32Driver>();
 }

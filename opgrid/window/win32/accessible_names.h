@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Names for screen readers where a control's own text does not give the
+// right one: the system's accessible object of the control, with the name,
+// description and keyboard shortcut replaced. The control answers the
+// screen reader's WM_GETOBJECT with it.
+#ifndef OPGRID_WINDOW_WIN32_ACCESSIBLE_NAMES_H
+#define OPGRID_WINDOW_WIN32_ACCESSIBLE_NAMES_H
+
+#include <windows.h>
+
+#include <string>
+
+namespace opgrid::window::win32 {
+
+struct AccessibleTexts {
+  std::wstring name;         // empty: the control's own
+  std::wstring description;  // empty: the control's own
+  std::wstring shortcut;     // "Alt+O"; empty: the control's own
+  // A list box: announced as a list of its lines also where the system's
+  // object does not know list boxes (Wine's does not).
+  bool listBox = false;
+};
+
+// From now until `control` is destroyed, screen readers get `texts` for it.
+// `texts` must outlive the control.
+void GiveAccessibleTexts(HWND control, const AccessibleTexts &texts);
+
+}  // namespace opgrid::window::win32
+
+#endif  // OPGRID_WINDOW_WIN32_ACCESSIBLE_NAMES_H
