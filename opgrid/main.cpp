@@ -26,6 +26,9 @@ int main(int argc, char **argv) {
   static char *qtArgv[] = {name, nullptr};
   QApplication::setApplicationName(QString::fromLatin1(name));
   QApplication app(qtArgc, qtArgv);
+  // The desktop matches the window to its desktop entry, and so to its icon,
+  // by this name (Wayland has no other way).
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.opgrid.opgrid"));
   opgrid::window::PrepareToolkit();
 
   opgrid::window::QtWindow window;
