@@ -2,20 +2,22 @@
 
 #include <utility>
 
+#include "devicelink/device_panel.h"
+
 namespace opgrid::window {
 namespace {
 
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
 
-using Operation = void (devicelink::DevicePanel::*)();
+using Operation = bool (devicelink::DeviceControl::*)();
 
-// The device panel's operation behind each device button's command.
+// The device link's operation behind each device button's command.
 Operation DeviceOperation(Command command) {
-  using devicelink::DevicePanel;
+  using devicelink::DeviceControl;
   constexpr std::pair<Command, Operation> kOperations[] = {
-      {Command::OpenPort, &DevicePanel::OpenPort},     {Command::ClosePort, &DevicePanel::ClosePort},
-      {Command::PulseReset, &DevicePanel::PulseReset}, {Command::PressS2, &DevicePanel::PressS2},
-      {Command::SelectPage, &DevicePanel::SelectPage}, {Command::TransferProgram, &DevicePanel::TransferProgram},
+      {Command::OpenPort, &DeviceControl::OpenPort},     {Command::ClosePort, &DeviceControl::ClosePort},
+      {Command::PulseReset, &DeviceControl::PulseReset}, {Command::PressS2, &DeviceControl::PressS2},
+      {Command::SelectPage, &DeviceControl::SelectPage}, {Command::TransferProgram, &DeviceControl::TransferProgram},
   };
   for (const auto &[known, operation] : kOperations) {
     if (known == command) return operation;
@@ -23,16 +25,17 @@ Operation DeviceOperation(Command command) {
   return nullptr;
 }
 
-// Marks the logic busy for as long as it lives.
-class BusyWhile {
+// Marks the logic as inside Perform for as long as it lives.
+class Performing {
  public:
-  explicit BusyWhile(bool &busy) : busy_(busy) { busy_ = true; }
-  ~BusyWhile() { busy_ = false; }
-  BusyWhile(const BusyWhile &) = delete;
-  BusyWhile &operator=(const BusyWhile &) = delete;
+  explicit Performing(bool &flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
+  ~Performing() { flag_ = previous_; }
+  Performing(const Performing &) = delete;
+  Performing &operator=(const Performing &) = delete;
 
  private:
-  bool &busy_;
+  bool &flag_;
+  bool previous_;
 };
 
 }  // namespace
@@ -61,16 +64,26 @@ WindowLogic::WindowLogic(editor::ProgramListing &listing) : listing_(listing) { 
 
 WindowLogic::~WindowLogic() { listing_.SetObserver(nullptr); }
 
+void WindowLogic::SetSurface(Surface *surface) {
+  std::lock_guard lock(surfaceMutex_);
+  surface_ = surface;
+}
+
 Changes WindowLogic::Perform(const Action &action) {
-  if (busy_) {
-    Changes refused;
-    refused.refused = true;
-    return refused;
-  }
+  const Performing performing(inPerform_);
   pending_ = {};
+  if (action.command == Command::CloseWindow) {
+    CloseWindow();
+    return std::exchange(pending_, {});
+  }
+  if (Busy()) {
+    pending_.refused = true;
+    return std::exchange(pending_, {});
+  }
   using editor::View;
   switch (action.command) {
     case Command::None:
+    case Command::CloseWindow:
       break;
     case Command::AppendInstruction:
       if (const editor::CatalogueEntry *entry = action.entry) {
@@ -101,28 +114,34 @@ Changes WindowLogic::Perform(const Action &action) {
     case Command::EditListingText:
       listing_.SetListingText(action.text);
       break;
-    case Command::CloseWindow:
-      // Closing the window closes the port.
-      RunOnDevice(&devicelink::DevicePanel::WindowClosing);
-      pending_.heldTheThread = false;
-      pending_.closeWindow = true;
-      break;
     default:
-      if (const auto operation = DeviceOperation(action.command)) RunOnDevice(operation);
+      // The device link starts the operation on its thread and returns at
+      // once; OperationStarted() has made the window busy by then.
+      if (const auto operation = DeviceOperation(action.command); operation != nullptr && device_ != nullptr) {
+        (device_->*operation)();
+      }
       break;
   }
   return std::exchange(pending_, {});
 }
 
-// Every device operation goes through here: while it runs the logic is busy
-// and refuses every action.
-void WindowLogic::RunOnDevice(void (devicelink::DevicePanel::*operation)()) {
-  if (panel_ == nullptr) return;
-  {
-    const BusyWhile busy(busy_);
-    (panel_->*operation)();
+// Closing the window closes the port first: a running operation stops at its
+// next safe point, then the device thread closes the port and DeviceClosed()
+// lets the window go. Every request to close meanwhile is answered "not yet".
+void WindowLogic::CloseWindow() {
+  if (device_ == nullptr || deviceClosed_) {
+    pending_.closeWindow = true;
+    return;
   }
-  pending_.heldTheThread = true;
+  if (closing_) return;
+  closing_ = true;
+  if (surface_ != nullptr) surface_->ShowBusy(true);
+  device_->WindowClosing();
+  if (deviceClosed_) pending_.closeWindow = true;
+}
+
+void WindowLogic::Cancel() {
+  if (device_ != nullptr) device_->Cancel();
 }
 
 std::string WindowLogic::LocalText(std::string_view control) const {
@@ -144,23 +163,53 @@ void WindowLogic::SetOutputsCaption(std::string_view caption) {
 }
 
 void WindowLogic::Caption(Change change) {
-  // A device operation's captions are returned by Perform; one set outside
-  // an operation goes to the screen at once.
-  if (busy_) {
-    pending_.changes.push_back(std::move(change));
-  } else if (surface_ != nullptr) {
-    Changes now;
-    now.changes.push_back(std::move(change));
-    surface_->Apply(now);
-  }
+  // The device link's captions arrive on the window thread between events
+  // and go to the screen at once.
+  if (surface_ == nullptr) return;
+  Changes now;
+  now.changes.push_back(std::move(change));
+  surface_->Apply(now);
 }
 
 void WindowLogic::ShowMessage(std::string_view text) {
-  if (surface_ == nullptr) return;
-  // What changed before the message is on the screen while it shows.
-  surface_->Apply(pending_);
-  pending_.changes.clear();
-  surface_->ShowMessage(text);
+  if (surface_ != nullptr) surface_->ShowMessage(text);
+}
+
+bool WindowLogic::Ask(std::string_view question) { return surface_ != nullptr && surface_->Ask(question); }
+
+void WindowLogic::Post(std::function<void()> task) {
+  std::lock_guard lock(surfaceMutex_);
+  if (surface_ != nullptr) surface_->Post(std::move(task));
+}
+
+void WindowLogic::OperationStarted() {
+  busy_ = true;
+  if (surface_ != nullptr) surface_->ShowBusy(true);
+}
+
+void WindowLogic::ShowProgress(const devicelink::Progress &progress) {
+  progressShown_ = true;
+  if (surface_ != nullptr) surface_->ShowProgress(progress);
+}
+
+void WindowLogic::HideProgress() {
+  if (!progressShown_) return;
+  progressShown_ = false;
+  if (surface_ != nullptr) surface_->HideProgress();
+}
+
+void WindowLogic::OperationEnded() {
+  busy_ = false;
+  if (progressShown_) HideProgress();
+  // The closing window stays busy until the port is closed.
+  if (surface_ != nullptr && !closing_) surface_->ShowBusy(false);
+}
+
+void WindowLogic::DeviceClosed() {
+  deviceClosed_ = true;
+  if (progressShown_) HideProgress();
+  // Inside Perform the window learns it from Changes::closeWindow.
+  if (!inPerform_ && surface_ != nullptr) surface_->CloseNow();
 }
 
 // --- ListingObserver -------------------------------------------------------------

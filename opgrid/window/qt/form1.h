@@ -5,7 +5,10 @@
 #ifndef OPGRID_WINDOW_QT_FORM1_H
 #define OPGRID_WINDOW_QT_FORM1_H
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +17,8 @@
 #include "window/window_logic.h"
 
 namespace opgrid::window {
+
+class ProgressDialog;
 
 class Form1 : public QWidget, private Surface {
   Q_OBJECT
@@ -35,6 +40,12 @@ class Form1 : public QWidget, private Surface {
   std::string LocalText(std::string_view control) const override;
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
+  void Post(std::function<void()> task) override;
+  void ShowBusy(bool busy) override;
+  void ShowProgress(const devicelink::Progress &progress) override;
+  void HideProgress() override;
+  void CloseNow() override;
 
   void BuildControls();
   void BuildGrid();
@@ -47,7 +58,13 @@ class Form1 : public QWidget, private Surface {
   template <typename Widget>
   Widget *Control(std::string_view name) const;
 
+  class InputBlocker;
+
   WindowLogic &logic_;
+  // Installed while the window is busy.
+  std::unique_ptr<InputBlocker> blocker_;
+  // The progress dialog while it is shown.
+  QPointer<ProgressDialog> progress_;
   // Every control by its name in the table, in creation order.
   std::vector<std::pair<std::string_view, QWidget *>> controls_;
   // Set while the window applies changes, so that the controls' own change
