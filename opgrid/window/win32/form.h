@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,8 +44,10 @@ class Form final : private Surface {
   Form &operator=(const Form &) = delete;
 
   void Show(int showCommand);
-  // Routes a queued message to the window's keyboard navigation; true when
-  // it was handled there.
+  // Routes a queued message to the keyboard navigation of the window or of
+  // its progress dialog, and drops the user's input meant for the window's
+  // controls while it is busy; true when the message was handled (or
+  // dropped) here.
   bool PreTranslate(MSG &message);
 
   HWND Handle() const { return window_; }
@@ -52,6 +55,15 @@ class Form final : private Surface {
   // nullptr.
   HWND Control(std::string_view name) const;
   int Dpi() const { return dpi_; }
+  // The progress dialog while it is shown, else nullptr; its controls carry
+  // the ids below.
+  HWND Progress() const { return progress_; }
+  static constexpr int kProgressTextId = 101;
+  static constexpr int kProgressBarId = 102;
+  // "Abbrechen"
+  static constexpr int kProgressCancelId = IDCANCEL;
+  // Whether the window drops its input and shows the busy cursor.
+  bool ShowsBusy() const { return busy_; }
 
  private:
   struct Child {
@@ -63,13 +75,23 @@ class Form final : private Surface {
   };
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   // Surface
   std::string LocalText(std::string_view control) const override;
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
+  bool Ask(std::string_view question) override;
+  void Post(std::function<void()> task) override;
+  void ShowBusy(bool busy) override;
+  void ShowProgress(const devicelink::Progress &progress) override;
+  void HideProgress() override;
+  void CloseNow() override;
 
+  void CreateProgress();
+  void CancelFromProgress();
+  void DropPostedTasks();
   void CreateControls();
   HWND CreateControl(const ControlSpec &spec, int id);
   HWND CreateGridButton(const GridButtonSpec &spec, int id);
@@ -94,6 +116,10 @@ class Form final : private Surface {
   // Set while the window applies changes, so that the controls' own
   // notifications are not handed back as the user's actions.
   bool applying_ = false;
+  // Where the device thread posts its tasks; cleared when the window goes.
+  std::atomic<HWND> postTo_{nullptr};
+  bool busy_ = false;
+  HWND progress_ = nullptr;
 };
 
 }  // namespace opgrid::window::win32

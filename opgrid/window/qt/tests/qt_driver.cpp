@@ -1,11 +1,18 @@
 // The behaviour suite's driver for the Qt window, offscreen: clicks and keys
-// go through QTest into the widgets' own event handling.
+// go through QTest into the widgets' own event handling; the device link is
+// the program's, over the lineio double found through LD_LIBRARY_PATH.
+#include <dlfcn.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -15,6 +22,7 @@
 
 #include "../../tests/renderer_driver.h"
 #include "window/qt/controls.h"
+#include "window/qt/progress_dialog.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
 
@@ -47,14 +55,44 @@ class Application final : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment *const kApplication = ::testing::AddGlobalTestEnvironment(new Application);
 
+fake_lineio::State *LoadedDouble(bool load) {
+  void *library = dlopen("liblineio.so.1", RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
+  if (library == nullptr) return nullptr;
+  auto state = reinterpret_cast<FakeLineioStateFunction>(dlsym(library, kFakeLineioStateFunction));
+  return state != nullptr ? state() : nullptr;
+}
+
+// Notes every message box as it is shown and answers it once its own event
+// loop runs.
+class MessageBoxAnswerer final : public QObject {
+ public:
+  MessageBoxAnswerer(std::vector<std::string> &shown, const bool &answerYes) : shown_(shown), answerYes_(answerYes) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~MessageBoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    auto *box = qobject_cast<QMessageBox *>(object);
+    if (box == nullptr || event->type() != QEvent::Show || event->spontaneous()) return false;
+    QTimer::singleShot(0, box, [this, box] {
+      shown_.push_back(box->text().toStdString());
+      QAbstractButton *button = box->button(QMessageBox::Ok);
+      if (button == nullptr) button = box->button(answerYes_ ? QMessageBox::Yes : QMessageBox::No);
+      if (button != nullptr) button->click();
+    });
+    return false;
+  }
+
+ private:
+  std::vector<std::string> &shown_;
+  const bool &answerYes_;
+};
+
 class QtDriver final : public RendererDriver {
  public:
-  QtDriver()
-      : window_([this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
-          auto panel = std::make_unique<RecordingPanel>();
-          panel_ = panel.get();
-          return panel;
-        }) {
+  QtDriver() {
+    if (fake_lineio::State *lineio = LoadedDouble(false)) lineio->Reset();
     window_.Window().show();
     if (!QTest::qWaitForWindowExposed(&window_.Window())) ADD_FAILURE() << "the window was never shown";
   }
@@ -180,7 +218,43 @@ class QtDriver final : public RendererDriver {
     return chain;
   }
 
-  const std::vector<std::string> &DeviceCalls() const override { return panel_->calls; }
+  fake_lineio::State &Lineio() override {
+    fake_lineio::State *lineio = LoadedDouble(true);
+    if (lineio == nullptr) {
+      ADD_FAILURE() << "liblineio.so.1 on LD_LIBRARY_PATH is not the recording double";
+      static fake_lineio::State none;
+      return none;
+    }
+    return *lineio;
+  }
+
+  bool RunUntil(const std::function<bool()> &done) override { return QTest::qWaitFor(done, 20000); }
+
+  bool Busy() const override { return window_.Logic().Busy(); }
+
+  bool ShowsBusy() const override {
+    return QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+  }
+
+  std::optional<ShownProgress> Progress() const override {
+    auto *dialog = window_.Window().findChild<opgrid::window::ProgressDialog *>(QStringLiteral("Progress"));
+    if (dialog == nullptr || !dialog->isVisible()) return std::nullopt;
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    return ShownProgress{dialog->windowTitle().toStdString(), dialog->Text()->text().toStdString(),
+                         dialog->Bar()->value(), dialog->CancelButton()->isEnabled()};
+  }
+
+  void ClickAbbrechen() override {
+    auto *dialog = window_.Window().findChild<opgrid::window::ProgressDialog *>(QStringLiteral("Progress"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->CancelButton()->text(), QStringLiteral("Abbrechen"));
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+  }
+
+  std::vector<std::string> Messages() const override { return messages_; }
+
+  bool Closed() const override { return !window_.Window().isVisible(); }
 
  private:
   template <typename Widget>
@@ -190,7 +264,8 @@ class QtDriver final : public RendererDriver {
     return widget;
   }
 
-  RecordingPanel *panel_ = nullptr;
+  std::vector<std::string> messages_;
+  MessageBoxAnswerer answerer_{messages_, answerYes};
   mutable opgrid::window::QtWindow window_;
 };
 

@@ -89,6 +89,11 @@ class MessageBoxAnswerer {
   MessageBoxAnswerer &operator=(const MessageBoxAnswerer &) = delete;
 
   const std::vector<Box> &Boxes() const { return boxes(); }
+  // How a question ("Ja", "Nein") is answered: "Ja" when true.
+  static bool &AnswerYes() {
+    static bool yes = false;
+    return yes;
+  }
 
  private:
   static std::vector<Box> &boxes() {
@@ -106,7 +111,9 @@ class MessageBoxAnswerer {
     std::fprintf(stderr, "message box [%s]: %s\n", box.caption.c_str(), box.text.c_str());
     std::fflush(stderr);
     boxes().push_back(box);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    int button = IDOK;
+    if (GetDlgItem(window, IDYES) != nullptr) button = AnswerYes() ? IDYES : IDNO;
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
     return TRUE;
   }
 
