@@ -46,6 +46,17 @@
 namespace {
 
 bool replyYes = false;
+opgrid::window::WindowLogic *logic = nullptr;
+
+// The device operations run on the device thread while the window's event
+// loop runs on: each step that may start one waits here until it has ended
+// (and the window has closed, for "close").
+void WaitWhileBusy(QWidget &window, bool untilClosed) {
+  while (logic->Busy() && !(untilClosed && !window.isVisible())) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QCoreApplication::processEvents();
+}
 
 // One line each: a line break inside is written as \n.
 void Print(std::string line) {
@@ -131,6 +142,7 @@ void Step(QWidget &window, const std::string &step) {
 
   if (verb == "click") {
     QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
+    WaitWhileBusy(window, false);
   } else if (verb == "text") {
     auto *edit = Find<QLineEdit>(window, name);
     edit->selectAll();
@@ -162,6 +174,7 @@ void Step(QWidget &window, const std::string &step) {
     replyYes = rest == "yes";
   } else if (verb == "close") {
     window.close();
+    WaitWhileBusy(window, true);
   } else {
     Fail("unknown step " + step);
   }
@@ -175,6 +188,7 @@ int main(int argc, char **argv) {
   opgrid::window::PrepareToolkit();
   opgrid::window::QtWindow program;
   opgrid::window::Form1 &window = program.Window();
+  logic = &program.Logic();
   window.show();
 
   app.installEventFilter(new MessageBoxWatcher(&app));

@@ -1,6 +1,7 @@
 // The behaviour suite's driver for the Qt window, offscreen: clicks and keys
 // go through QTest into the widgets' own event handling; the device link is
-// the program's, over the lineio double found through LD_LIBRARY_PATH.
+// the program's, over the lineio double, loaded here by its path before the
+// link loads "liblineio.so.1" by name (and so finds the double by its SONAME).
 #include <dlfcn.h>
 
 #include <QAbstractButton>
@@ -55,8 +56,8 @@ class Application final : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment *const kApplication = ::testing::AddGlobalTestEnvironment(new Application);
 
-fake_lineio::State *LoadedDouble(bool load) {
-  void *library = dlopen("liblineio.so.1", RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
+fake_lineio::State *LoadedDouble() {
+  void *library = dlopen(FAKE_LINEIO_DOUBLE, RTLD_NOW);
   if (library == nullptr) return nullptr;
   auto state = reinterpret_cast<FakeLineioStateFunction>(dlsym(library, kFakeLineioStateFunction));
   return state != nullptr ? state() : nullptr;
@@ -92,7 +93,7 @@ class MessageBoxAnswerer final : public QObject {
 class QtDriver final : public RendererDriver {
  public:
   QtDriver() {
-    if (fake_lineio::State *lineio = LoadedDouble(false)) lineio->Reset();
+    if (fake_lineio::State *lineio = LoadedDouble()) lineio->Reset();
     window_.Window().show();
     if (!QTest::qWaitForWindowExposed(&window_.Window())) ADD_FAILURE() << "the window was never shown";
   }
@@ -219,9 +220,9 @@ class QtDriver final : public RendererDriver {
   }
 
   fake_lineio::State &Lineio() override {
-    fake_lineio::State *lineio = LoadedDouble(true);
+    fake_lineio::State *lineio = LoadedDouble();
     if (lineio == nullptr) {
-      ADD_FAILURE() << "liblineio.so.1 on LD_LIBRARY_PATH is not the recording double";
+      ADD_FAILURE() << FAKE_LINEIO_DOUBLE " is not the recording double";
       static fake_lineio::State none;
       return none;
     }
