@@ -65,7 +65,7 @@ for binary in "$exe" "$tests/opgrid_win32_tests.exe" "$tests/lineio_double/linei
   echo "$(basename "$binary"): $(echo $dlls)"
   for dll in $dlls; do
     case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
       *) echo "not a system DLL: $dll"; imports_ok=0 ;;
     esac
   done
@@ -195,8 +195,8 @@ for program in "$build/opgrid/editor/tests/editor_tests.exe" "$build/opgrid/wind
   if timeout 300 wine "$program" --gtest_color=no; then passes+=("$name"); else failures+=("$name"); fi
 done
 # Every suite that needs no lineio.dll runs here, new ones included.
-run_suite window window - '-WireTest.*:MissingRoutineTest.*:RealPortTest.*'
-run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*'
+run_suite window window - '-WireTest.*:WindowDevice.*:MissingRoutineTest.*:RealPortTest.*'
+run_suite wire double "$tests/lineio_double/lineio.dll" 'WireTest.*:WindowDevice.*'
 run_suite "missing routine" without_txd "$tests/lineio_without_txd/lineio.dll" 'MissingRoutineTest.*'
 run_suite "real port" real "$real_dll" 'RealPortTest.*'
 if set_dpi 144; then

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,32 @@ class WindowTest : public ::testing::Test {
     HWND control = form_->Control(name);
     EXPECT_NE(control, nullptr) << name;
     return control;
+  }
+  // Runs the window's messages as the program's loop does until `done()`;
+  // false after 20 s without.
+  bool PumpUntil(const std::function<bool()> &done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (form_->Handle() != nullptr && form_->PreTranslate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      if (done()) return true;
+      if (GetTickCount() - start > 20000) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+  // Clicks a device button and runs the window until its operation has ended.
+  void Operate(std::string_view button) {
+    Click(Control(button));
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Logic().Busy(); })) << button << " did not end";
+  }
+  // Asks the window to close and runs it until it is gone.
+  void CloseWindow() {
+    PostMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return form_->Handle() == nullptr; })) << "the window did not close";
   }
 
   std::unique_ptr<opgrid::window::win32::Win32Window> window_;

@@ -4,13 +4,13 @@
 // program's, over the recording lineio double beside the test program.
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-
 #include <map>
 #include <memory>
 
 #include "../../tests/renderer_driver.h"
 #include "harness.h"
+// After windows.h, which harness.h brings.
+#include <commctrl.h>
 #include "window/win32/win32_window.h"
 
 namespace window_test {
