@@ -5,13 +5,20 @@
 //    rows, the selection, scrolling and the repaint) at 0, 100, 10,000 and
 //    32,000 instructions (from 100 on every click also scrolls the list and
 //    repaints all its visible rows),
-//  - the cost of choosing "Text des Listings" at 32,767 instructions.
+//  - the cost of choosing "Text des Listings" at 32,767 instructions,
+//  - with the real lineio on a pseudo-terminal as COM1: a transfer of the
+//    byte 16 started from the window (7800 ms by the press timings), its
+//    measured length against that, and the window thread's longest gap
+//    between two processed events meanwhile (a 1 ms timer ticks on the
+//    window thread; the gap is the longest time between two of its ticks).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QWindow>
 #include <algorithm>
@@ -26,6 +33,9 @@
 #include "editor/program_listing.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
+#ifdef OPGRID_BENCH_REAL_LINEIO
+#include "pty_port.h"
+#endif
 
 extern char **environ;
 
@@ -156,6 +166,56 @@ void MeasureListingText(opgrid::window::QtWindow &window) {
               listing.AddressCounter(), f.median, f.max);
 }
 
+#ifdef OPGRID_BENCH_REAL_LINEIO
+void WaitWhileBusy(opgrid::window::QtWindow &window) {
+  while (window.Logic().Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QApplication::processEvents();
+}
+
+void MeasureTransfer(opgrid::window::QtWindow &window) {
+  devicelink_test::PtyPort pty;
+  devicelink_test::PortMap map;
+  map.Map(1, pty.SlavePath());
+  setenv("XDG_CONFIG_HOME", map.ConfigHome().c_str(), 1);
+  opgrid::window::Form1 &form = window.Window();
+  form.Perform({Command::NewProgram});
+  form.Perform({Command::AppendInstruction, opgrid::editor::FindCatalogueEntry(1, 0)});  // the byte 16
+  form.Perform({Command::OpenPort});
+  WaitWhileBusy(window);
+  if (form.findChild<QLabel *>(QStringLiteral("Label11"))->text() != QStringLiteral("geöffnet")) {
+    std::printf("transfer: the pseudo-terminal could not be opened as COM1\n");
+    return;
+  }
+  const double formulaMs = 600.0 * (1 + 0) + 3600 + 3600;  // the byte 16 and the closing 0
+  for (int run = 0; run < 2; ++run) {
+    double longestGapMs = 0;
+    long ticks = 0;
+    Clock::time_point lastTick = Clock::now();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      longestGapMs = std::max(longestGapMs, Milliseconds(now - lastTick));
+      lastTick = now;
+      ++ticks;
+    });
+    ticker.start();
+    const Clock::time_point start = Clock::now();
+    lastTick = start;
+    form.Perform({Command::TransferProgram});
+    WaitWhileBusy(window);
+    const double elapsedMs = Milliseconds(Clock::now() - start);
+    ticker.stop();
+    std::printf("transfer of the byte 16 from the window: %.3f ms against %.0f ms by the press timings, ratio %.6f; "
+                "window thread's longest gap between two processed events %.2f ms (%ld ticks of a 1 ms timer)\n",
+                elapsedMs, formulaMs, elapsedMs / formulaMs, longestGapMs, ticks);
+  }
+  form.Perform({Command::ClosePort});
+  WaitWhileBusy(window);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -176,5 +236,8 @@ int main(int argc, char *argv[]) {
   WaitUntilShown(window.Window());
   MeasureClicks(window);
   MeasureListingText(window);
+#ifdef OPGRID_BENCH_REAL_LINEIO
+  MeasureTransfer(window);
+#endif
   return 0;
 }

@@ -118,10 +118,15 @@ class RendererDriver {
   // The double as the window's device link loads it (loaded here when it is
   // not yet). Read its calls only while the device thread is held or idle.
   virtual fake_lineio::State &Lineio() = 0;
+  // The double when it is loaded, else nullptr (and then no library call
+  // has been made).
+  virtual fake_lineio::State *LoadedLineio() = 0;
   // The double's calls as texts ("DTR(1)", "OPENCOM(COM1:19200,N,8,1)").
   std::vector<std::string> DeviceCalls() {
     std::vector<std::string> texts;
-    for (const fake_lineio::Call &call : Lineio().calls) texts.push_back(call.Text());
+    if (fake_lineio::State *lineio = LoadedLineio()) {
+      for (const fake_lineio::Call &call : lineio->calls) texts.push_back(call.Text());
+    }
     return texts;
   }
   // Runs the window's event loop until `done()`; false after 20 s without.

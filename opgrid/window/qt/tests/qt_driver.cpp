@@ -229,6 +229,8 @@ class QtDriver final : public RendererDriver {
     return *lineio;
   }
 
+  fake_lineio::State *LoadedLineio() override { return LoadedDouble(); }
+
   bool RunUntil(const std::function<bool()> &done) override { return QTest::qWaitFor(done, 20000); }
 
   bool Busy() const override { return window_.Logic().Busy(); }

@@ -42,7 +42,15 @@ class Win32Driver final : public RendererDriver {
   void Click(std::string_view control) override {
     HWND button = Find(control);
     EXPECT_TRUE(IsWindowVisible(button)) << control << " is clicked while hidden";
-    win32_test::Click(button);
+    if (!Busy()) {
+      win32_test::Click(button);
+      return;
+    }
+    // During an operation the click goes the way of the user's: through the
+    // message loop, which drops it.
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    RunUntil([] { return true; });
   }
 
   void ClickLine(std::string_view control, int line) override {
@@ -127,6 +135,8 @@ class Win32Driver final : public RendererDriver {
     }
     return *lineio;
   }
+
+  fake_lineio::State *LoadedLineio() override { return LoadedDouble(false); }
 
   bool RunUntil(const std::function<bool()> &done) override {
     MessageBoxAnswerer::AnswerYes() = answerYes;
