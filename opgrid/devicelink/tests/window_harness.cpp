@@ -14,6 +14,11 @@
 //                     exclusively by another open, else probe=held
 //   close             close the window as the user would
 //   reply:yes|no      the answer to later questions (no until told)
+//   start:NAME        click the button NAME and go on at once, while the
+//                     operation it starts runs
+//   serve             print window=<the window's native id> and run the
+//                     event loop until the window has closed (for a check
+//                     from outside the process)
 //
 // Every message box is printed, each time it is shown, as
 // message=<caption>|<text>|<number of buttons> (a line break in the text as
@@ -172,6 +177,11 @@ void Step(QWidget &window, const std::string &step) {
     Print(std::string("probe=") + (free ? "free" : "held"));
   } else if (verb == "reply") {
     replyYes = rest == "yes";
+  } else if (verb == "start") {
+    QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
+  } else if (verb == "serve") {
+    Print("window=" + std::to_string(window.winId()));
+    while (window.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   } else if (verb == "close") {
     window.close();
     WaitWhileBusy(window, true);

@@ -21,7 +21,11 @@ ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel)
       bar_(new QProgressBar(this)),
       cancelButton_(new QPushButton(QStringLiteral("Abbrechen"), this)) {
   setObjectName(QStringLiteral("Progress"));
-  setWindowModality(Qt::WindowModal);
+  // Modal in effect: it stays over its window, which drops the user's input
+  // while the operation runs. Qt's own modality is not used, because it also
+  // swallows the window's close request, and closing the window must stop
+  // the operation and end the program.
+  setWindowModality(Qt::NonModal);
   text_->setObjectName(QStringLiteral("ProgressText"));
   text_->setTextFormat(Qt::PlainText);
   // Wide enough for "Byte 32767 von 32768 – noch 59:59 min" without resizing.
@@ -47,7 +51,7 @@ void ProgressDialog::Show(const devicelink::Progress &progress) {
   setWindowTitle(FromUtf8(progress.title));
   text_->setText(FromUtf8(progress.text));
   bar_->setValue(progress.percent);
-  if (!isVisible()) open();
+  if (!isVisible()) show();
 }
 
 void ProgressDialog::reject() {

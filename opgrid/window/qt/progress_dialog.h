@@ -15,8 +15,8 @@ class QPushButton;
 
 namespace opgrid::window {
 
-// Modal over its window (window-modal, shown at once without a delay); it
-// neither closes nor resets itself. "Abbrechen", the close box and Esc all
+// Over its window, shown at once without a delay, while the window takes no
+// input (see Form1::ShowBusy); it neither closes nor resets itself. "Abbrechen", the close box and Esc all
 // call `cancel` once and leave the dialog up, its button disabled, until
 // the owner removes it when the operation has stopped.
 class ProgressDialog final : public QDialog {

@@ -558,8 +558,9 @@ void Form::CreateProgress() {
   SendMessageW(bar, PBM_SETRANGE32, 0, 100);
   HWND cancel = child(L"Button", L"Abbrechen", BS_DEFPUSHBUTTON | WS_TABSTOP, kProgressCancelId,
                       width - margin - buttonWidth, 3 * margin + line + barHeight, buttonWidth, buttonHeight);
-  // Modal over the window, as a dialog is.
-  EnableWindow(window_, FALSE);
+  // Owned by the window, so it stays over it; the window drops its input
+  // meanwhile (PreTranslate) but is not disabled, so that its close box
+  // still stops the operation and ends the program.
   ShowWindow(progress_, SW_SHOW);
   SetFocus(cancel);
 }
@@ -574,9 +575,8 @@ void Form::ShowProgress(const devicelink::Progress &progress) {
 
 void Form::HideProgress() {
   if (progress_ == nullptr) return;
-  // The window is enabled again before the dialog goes, so that it, and not
-  // another program, becomes the active window.
-  EnableWindow(window_, TRUE);
+  // The window, and not another program, becomes the active window.
+  if (GetActiveWindow() == progress_) SetActiveWindow(window_);
   HWND progress = std::exchange(progress_, nullptr);
   DestroyWindow(progress);
 }

@@ -6,15 +6,26 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   opgrid::window::win32::DeclareDpiAware();
-  opgrid::window::win32::Win32Window window([] { PostQuitMessage(0); });
+  static bool destroyed = false;
+  opgrid::window::win32::Win32Window window([] {
+    destroyed = true;
+    PostQuitMessage(0);
+  });
   opgrid::window::win32::Form &form = window.Window();
   if (form.Handle() == nullptr) return 1;
   form.Show(showCommand);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (form.PreTranslate(message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  // The window closes from a task of the device thread once the port is
+  // closed; the loop ends when the window is gone, also where the quit
+  // message does not wake a waiting GetMessage (seen under Wine).
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return 0;
+      if (form.PreTranslate(message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (destroyed) return 0;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
   }
-  return 0;
 }

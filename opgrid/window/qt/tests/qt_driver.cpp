@@ -242,8 +242,9 @@ class QtDriver final : public RendererDriver {
   std::optional<ShownProgress> Progress() const override {
     auto *dialog = window_.Window().findChild<opgrid::window::ProgressDialog *>(QStringLiteral("Progress"));
     if (dialog == nullptr || !dialog->isVisible()) return std::nullopt;
-    EXPECT_TRUE(dialog->isModal());
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    // Over the window, which takes no input meanwhile.
+    EXPECT_EQ(dialog->parentWidget(), &window_.Window());
+    EXPECT_TRUE(ShowsBusy());
     return ShownProgress{dialog->windowTitle().toStdString(), dialog->Text()->text().toStdString(),
                          dialog->Bar()->value(), dialog->CancelButton()->isEnabled()};
   }

@@ -162,9 +162,9 @@ class Win32Driver final : public RendererDriver {
   std::optional<ShownProgress> Progress() const override {
     HWND dialog = Form().Progress();
     if (dialog == nullptr || !IsWindowVisible(dialog)) return std::nullopt;
-    // Modal over the window.
+    // Over the window, which takes no input meanwhile.
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), Form().Handle());
-    EXPECT_FALSE(IsWindowEnabled(Form().Handle()));
+    EXPECT_TRUE(Form().ShowsBusy());
     HWND cancel = GetDlgItem(dialog, win32::Form::kProgressCancelId);
     return ShownProgress{WindowText(dialog), WindowText(GetDlgItem(dialog, win32::Form::kProgressTextId)),
                          static_cast<int>(SendMessageW(GetDlgItem(dialog, win32::Form::kProgressBarId), PBM_GETPOS, 0, 0)),
