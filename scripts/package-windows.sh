@@ -17,7 +17,7 @@ dist=$root/dist
 folder=$dist/opgrid-win32
 fail() { echo "package-windows.sh: $*" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DOPGRID_BUILD_TESTS=OFF -DOPGRID_BUILD_BENCHMARKS=OFF >/dev/null
+  -DOPGRID_BUILD_TESTS=OFF -DOPGRID_BUILD_BENCHMARKS=OFF -UCMAKE_INSTALL_BINDIR >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target opgrid lineio
 
 rm -rf "$folder" "$dist"/opgrid-win32.zip "$dist"/opgrid-*-win32.zip

@@ -1,21 +1,36 @@
-// bench_lineio: how late DELAY returns (elapsed minus requested, never
-// negative if it is right), and what SENDBYTE, READBYTE with a byte waiting
-// and DTR cost per call on a pseudo-terminal. Prints its figures.
+// bench_lineio: how late DELAY returns and how much processor time it
+// takes, set against a plain spin on the clock (what DELAY did before it
+// slept), on an idle machine and with every core kept busy by threads of the
+// benchmark; on Linux also what SENDBYTE, READBYTE with a byte waiting and DTR
+// cost per call on a pseudo-terminal. Prints its figures.
 //
 // The pty is reached through a device map in a temporary XDG_CONFIG_HOME, as
-// in the tests; run it inside scripts/port-guard all the same.
+// in the tests; run it inside scripts/port-guard all the same. The DELAY part
+// also builds for Windows (bench_lineio.exe next to lineio.dll).
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sched.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,10 +39,25 @@
 
 namespace {
 
-double NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+using Clock = std::chrono::steady_clock;
+
+double NowUs() { return std::chrono::duration<double, std::micro>(Clock::now().time_since_epoch()).count(); }
+
+// Processor time of the calling thread (user plus system), in microseconds.
+double ThreadCpuUs() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const auto us = [](const FILETIME &t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10.0;
+  };
+  return us(kernel) + us(user);
+#else
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto us = [](const timeval &t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(usage.ru_utime) + us(usage.ru_stime);
+#endif
 }
 
 double Percentile(const std::vector<double> &sorted, double p) {
@@ -35,32 +65,121 @@ double Percentile(const std::vector<double> &sorted, double p) {
   return sorted[std::min(index, sorted.size() - 1)];
 }
 
+// The wait as DELAY made it before it slept: reading the clock until the
+// time has passed.
+void SpinDelay(double ms) {
+  const double start = TIMEREAD();
+  double now = 0;
+  do {
+    now = TIMEREAD();
+  } while (start + ms > now);
+}
+
+// Threads that keep every core busy while they live.
+class Load {
+ public:
+  explicit Load(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] {
+        volatile unsigned long long work = 0;
+        while (!stop_.load(std::memory_order_relaxed)) work = work + 1;
+      });
+    }
+  }
+  ~Load() {
+    stop_ = true;
+    for (std::thread &t : threads_) t.join();
+  }
+  Load(const Load &) = delete;
+  Load &operator=(const Load &) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+void DelayRow(const char *load, const char *way, void (*wait)(double), double ms, int repetitions) {
+  std::vector<double> over;
+  over.reserve(static_cast<std::size_t>(repetitions));
+  int early = 0;
+  double wall = 0;
+  double cpu = 0;
+  for (int i = 0; i < repetitions; ++i) {
+    const double cpuStart = ThreadCpuUs();
+    const double start = NowUs();
+    wait(ms);
+    const double elapsed = NowUs() - start;
+    cpu += ThreadCpuUs() - cpuStart;
+    wall += elapsed;
+    if (elapsed < ms * 1000.0) ++early;
+    over.push_back(elapsed - ms * 1000.0);
+  }
+  std::sort(over.begin(), over.end());
+  std::printf("%-7s %-6s %6.0f %5d %10.3f %10.3f %10.3f %10.3f %6d %7.1f\n", load, way, ms, repetitions, over.front(),
+              Percentile(over, 0.5), Percentile(over, 0.99), over.back(), early, 100.0 * cpu / wall);
+  std::fflush(stdout);
+}
+
 void DelayOvershoot() {
   struct Case {
     double ms;
     int repetitions;
   };
-  const Case cases[] = {{0, 20000}, {1, 1000}, {10, 200}, {100, 30}, {600, 8}};
+  const Case cases[] = {{1, 300}, {10, 60}, {100, 10}, {1000, 3}};
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   TIMEINIT();
-  std::printf("DELAY overshoot (elapsed minus requested, microseconds, CLOCK_MONOTONIC around the call)\n");
-  std::printf("%8s %7s %9s %9s %9s %9s %6s\n", "ms", "runs", "min", "median", "p99", "max", "early");
-  for (const Case &c : cases) {
-    std::vector<double> over;
-    over.reserve(static_cast<std::size_t>(c.repetitions));
-    int early = 0;
-    for (int i = 0; i < c.repetitions; ++i) {
-      const double start = NowUs();
-      DELAY(c.ms);
-      const double elapsed = NowUs() - start;
-      if (elapsed < c.ms * 1000.0) ++early;
-      over.push_back(elapsed - c.ms * 1000.0);
+  std::printf("DELAY against a plain spin on the clock: overshoot (elapsed minus requested, microseconds,\n"
+              "steady clock around the call), early returns, and the waiting thread's processor time in %% of\n"
+              "wall time. \"loaded\": %u busy threads, one per core.\n", cores);
+  std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
+              "max", "early", "cpu%");
+  for (const bool loaded : {false, true}) {
+    std::unique_ptr<Load> load;
+    if (loaded) load = std::make_unique<Load>(cores);
+    for (const Case &c : cases) {
+      DelayRow(loaded ? "loaded" : "idle", "spin", SpinDelay, c.ms, c.repetitions);
+      DelayRow(loaded ? "loaded" : "idle", "DELAY", [](double ms) { DELAY(ms); }, c.ms, c.repetitions);
     }
-    std::sort(over.begin(), over.end());
-    std::printf("%8.0f %7d %9.3f %9.3f %9.3f %9.3f %6d\n", c.ms, c.repetitions, over.front(), Percentile(over, 0.5),
-                Percentile(over, 0.99), over.back(), early);
   }
 }
 
+// What REALTIME gives here, and DELAY at that priority: the sleep leaves the
+// processor to others, and only the margin before the end is spun.
+void Realtime() {
+  const int result = REALTIME();
+#ifdef _WIN32
+  std::printf("\nREALTIME returned %d; the process's priority class is now 0x%lx", result,
+              static_cast<unsigned long>(GetPriorityClass(GetCurrentProcess())));
+  // Under Wine the Linux process is visible through drive Z:.
+  if (FILE *stat = std::fopen("Z:\\proc\\self\\stat", "r")) {
+    char line[1024] = {};
+    const std::size_t got = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    line[got] = '\0';
+    const char *field = std::strrchr(line, ')');
+    int nice = 0;
+    long priority = 0;
+    if (field != nullptr &&
+        std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %ld %d", &priority,
+                    &nice) == 2) {
+      std::printf(" (under Wine: Linux nice %d, kernel priority %ld)", nice, priority);
+    }
+  }
+  std::printf("\n");
+#else
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  std::printf("\nREALTIME returned %d; this thread's nice level is now %d (scheduling policy %d, 0 = normal)\n",
+              result, nice, sched_getscheduler(0));
+#endif
+  std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
+              "max", "early", "cpu%");
+  DelayRow("rt", "spin", SpinDelay, 10, 60);
+  DelayRow("rt", "DELAY", [](double ms) { DELAY(ms); }, 10, 60);
+  NORMALTIME();
+}
+
+#ifndef _WIN32
 struct PtyPort {
   int master = -1;
   std::string root;
@@ -78,7 +197,7 @@ struct PtyPort {
     if (mkdtemp(pattern) == nullptr) std::exit(1);
     root = pattern;
     std::filesystem::create_directory(root + "/lineio");
-    for (int n = 2; n <= 9; ++n) {
+    for (int n = 2; n <= 255; ++n) {
       std::filesystem::create_symlink(root + "/absent", root + "/lineio/com" + std::to_string(n));
     }
     std::filesystem::create_symlink(name, root + "/lineio/com1");
@@ -148,10 +267,15 @@ void CallCosts() {
   CLOSECOM();
 }
 
+#endif  // _WIN32
+
 }  // namespace
 
 int main() {
   DelayOvershoot();
+  Realtime();
+#ifndef _WIN32
   CallCosts();
+#endif
   return 0;
 }

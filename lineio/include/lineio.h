@@ -1,6 +1,6 @@
 /*
- * lineio: two serial port slots and a millisecond busy-wait clock behind flat
- * C functions.
+ * lineio: two serial port slots and a millisecond clock behind flat C
+ * functions.
  *
  * Every port function exists twice: the plain name acts on slot 1, the name
  * with the suffix 2 on slot 2, with the same arguments, result and behaviour.
@@ -89,9 +89,9 @@ extern "C" {
  * frequency and restarts it at 0. Result: flag of the counter reading. */
 /* TIMEREAD(), 21. Milliseconds since the last TIMEINIT (before it: the raw
  * counter times 0.000838). */
-/* DELAY(ms), 22. Busy-waits until the clock has advanced by `ms`
- * milliseconds; returns after two clock readings for 0, a negative value or
- * NaN. */
+/* DELAY(ms), 22. Waits until the clock has advanced by `ms` milliseconds,
+ * never less: asleep for most of the wait, reading the clock for the rest;
+ * returns after two clock readings for 0, a negative value or NaN. */
 /* REALTIME(), 23. Raises the whole process to the highest priority. Result:
  * flag. */
 /* NORMALTIME(), 24. Returns the whole process to normal priority. Result:

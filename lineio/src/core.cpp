@@ -166,8 +166,9 @@ std::int32_t Inputs(PortSlot &slot) { return static_cast<std::int32_t>((ModemSta
 
 // ---- Clock ----------------------------------------------------------------
 
-double ReadClock() {
-  std::int64_t counter = 0;
+// The clock in milliseconds; `counter` gets the raw counter reading.
+double ReadClock(std::int64_t &counter) {
+  counter = 0;
   os::QueryPerformanceCounter(&counter);
   // The difference wraps as 64-bit two's complement and is taken as signed.
   const auto ticks = static_cast<std::int64_t>(static_cast<std::uint64_t>(counter) -
@@ -178,6 +179,22 @@ double ReadClock() {
   const volatile double elapsed = static_cast<double>(ticks);
   const volatile double ms = elapsed * g_msPerTick;
   return ms;
+}
+
+double ReadClock() {
+  std::int64_t counter = 0;
+  return ReadClock(counter);
+}
+
+// Sleeps through most of the `ms` milliseconds still to go after the counter
+// read `counter`. The ticks come from the clock's present scale, which before
+// the first TIMEINIT is the preset one and not the counter's real rate: the
+// layer converts them with the real rate.
+void SleepMostOf(double ms, std::int64_t counter) {
+  const double ticks = ms / g_msPerTick;
+  constexpr double kMostTicks = 9.0e18;  // below INT64_MAX, which a double cannot hold exactly
+  if (!(ticks >= 1.0)) return;
+  os::SleepMostOf(counter, ticks >= kMostTicks ? INT64_MAX : static_cast<std::int64_t>(ticks));
 }
 
 }  // namespace
@@ -250,8 +267,12 @@ LINEIO_API int32_t LINEIO_CALL TIMEINIT(void) {
 LINEIO_API double LINEIO_CALL TIMEREAD(void) { return lineio::ReadClock(); }
 LINEIO_API void LINEIO_CALL DELAY(double ms) {
   const double start = lineio::ReadClock();
-  double now = 0;
+  std::int64_t counter = 0;
+  double now = lineio::ReadClock(counter);
   // A NaN anywhere makes the comparison false and ends the wait.
+  if (!(start + ms > now)) return;
+  // Asleep for most of the wait, then spinning on the clock to its end.
+  lineio::SleepMostOf(start + ms - now, counter);
   do {
     now = lineio::ReadClock();
   } while (start + ms > now);

@@ -11,11 +11,14 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "os.h"
 #include "port_name.h"
+#include "sleep_margin.h"
 
 namespace lineio::os {
 namespace {
@@ -172,6 +175,80 @@ int QueryPerformanceCounter(std::int64_t *counter) {
   const BOOL ok = ::QueryPerformanceCounter(&value);
   *counter = value.QuadPart;
   return ok;
+}
+
+namespace {
+
+// Windows 10 (1803) and later make timers with this flag as fine as the
+// performance counter; older systems refuse the flag, and so may Wine.
+constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+constexpr std::int64_t kHundredNsPerSecond = 10000000;
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+
+using CreateTimerFunction = HANDLE(WINAPI *)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
+
+// Whether the system has a high-resolution timer: unknown until the first
+// sleep tries to make one.
+enum TimerSupport : int { kTimerUnknown, kTimerPresent, kTimerAbsent };
+std::atomic<int> g_timerSupport{kTimerUnknown};
+// The margin in counter ticks; 0 until the counter's rate is known.
+std::atomic<std::int64_t> g_marginTicks{0};
+
+// A high-resolution waitable timer, or nullptr where the system has none.
+// CreateWaitableTimerExW is looked up at run time, so that the library still
+// loads on a system without it and imports nothing but kernel32.
+HANDLE CreateHighResolutionTimer() {
+  if (g_timerSupport.load(std::memory_order_relaxed) == kTimerAbsent) return nullptr;
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  const auto create = kernel == nullptr ? nullptr
+                      : reinterpret_cast<CreateTimerFunction>(
+                            reinterpret_cast<void *>(::GetProcAddress(kernel, "CreateWaitableTimerExW")));
+  const HANDLE timer =
+      create == nullptr ? nullptr : create(nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
+  g_timerSupport.store(timer != nullptr ? kTimerPresent : kTimerAbsent, std::memory_order_relaxed);
+  return timer;
+}
+
+// `ticks` of a counter running at `frequency`, in the timer's 100 ns units
+// (rounded down, so that the timer never runs longer than asked).
+std::int64_t HundredNsOf(std::int64_t ticks, std::int64_t frequency) {
+  const std::int64_t seconds = ticks / frequency;
+  if (seconds >= INT64_MAX / kHundredNsPerSecond - 1) return INT64_MAX;
+  return seconds * kHundredNsPerSecond + (ticks % frequency) * kHundredNsPerSecond / frequency;
+}
+
+}  // namespace
+
+void SleepMostOf(std::int64_t from, std::int64_t ticks) {
+  if (ticks <= 0) return;
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER now;
+  if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || !::QueryPerformanceCounter(&now)) return;
+  // A high-resolution timer wakes well within a millisecond on Windows; the
+  // first wait wakes 1 ms early, and the margin then follows what is seen,
+  // between 50 us and 4 ms. The ceiling is the longest a wait ever spins.
+  const std::int64_t perSecond = frequency.QuadPart;
+  const MarginBounds bounds{perSecond * 50 / kMicrosecondsPerSecond, perSecond * 4000 / kMicrosecondsPerSecond};
+  std::int64_t margin = g_marginTicks.load(std::memory_order_relaxed);
+  if (margin == 0) margin = perSecond / 1000;
+  const std::int64_t elapsed =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(now.QuadPart) - static_cast<std::uint64_t>(from));
+  if (elapsed < 0 || elapsed >= ticks) return;
+  const std::int64_t sleep = SleepTicks(ticks - elapsed, margin);
+  if (sleep == 0) return;
+  const HANDLE timer = CreateHighResolutionTimer();
+  if (timer == nullptr) return;  // today's spin, so that precision is never worse
+  LARGE_INTEGER due;
+  due.QuadPart = -HundredNsOf(sleep, perSecond);  // negative: relative to now
+  if (due.QuadPart < 0 && ::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+    ::WaitForSingleObject(timer, INFINITE);
+    LARGE_INTEGER woke;
+    if (::QueryPerformanceCounter(&woke)) {
+      const std::int64_t planned = now.QuadPart + sleep;
+      g_marginTicks.store(NextMargin(margin, woke.QuadPart - planned, bounds), std::memory_order_relaxed);
+    }
+  }
+  ::CloseHandle(timer);
 }
 
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {

@@ -227,6 +227,13 @@ int QueryPerformanceCounter(std::int64_t *counter) {
   return Fails("QueryPerformanceCounter") ? 0 : 1;
 }
 
+void SleepMostOf(std::int64_t from, std::int64_t ticks) {
+  Log("SleepMostOf(" + std::to_string(from) + ", " + std::to_string(ticks) + ")");
+  if (W().sleepWakesEarly < 0 || ticks <= W().sleepWakesEarly) return;
+  const std::int64_t wake = from + (ticks - W().sleepWakesEarly);
+  if (wake > W().counter) W().counter = wake;
+}
+
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {
   Log("SetPriorityClass(" + Hex(priorityClass) + ")");
   return Fails("SetPriorityClass") ? 0 : 1;

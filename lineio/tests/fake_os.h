@@ -1,7 +1,8 @@
 // A fake of the operating-system layer (os.h) for the core's tests, linked in
 // place of the real one. It logs every call with its arguments, keeps ports
 // with a queue of bytes to be read and a record of the bytes written, and its
-// performance counter moves by itself at every reading, so no test sleeps.
+// performance counter moves by itself at every reading and at every sleep, so
+// no test sleeps.
 // Portable C++: the same tests build for Windows.
 #ifndef LINEIO_TESTS_FAKE_OS_H
 #define LINEIO_TESTS_FAKE_OS_H
@@ -40,6 +41,10 @@ struct World {
   std::int64_t counterStep = 1;            // ticks added at each reading
   std::int64_t frequency = 1000;           // what QueryPerformanceFrequency reports
   bool logCounter = true;                  // log QueryPerformanceCounter calls
+  // What SleepMostOf does on the virtual clock: -1 returns at once, as where
+  // the system has no fine timer; n >= 0 moves the counter to n ticks before
+  // the end of the wait (never backwards), as a sleep that wakes n early.
+  std::int64_t sleepWakesEarly = -1;
 };
 
 World &W();

@@ -1,6 +1,7 @@
 // The Linux stand-in with its system-call table patched (the test build of
 // the library): modem lines emulated for a pty the way a serial driver has
-// them, and system calls that fail mid-way.
+// them, system calls that fail mid-way, and a virtual clock, so that no test
+// here waits on real time.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -8,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <thread>
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,11 +33,46 @@ struct Lines {
 
 std::map<dev_t, Lines> g_lines;
 std::vector<unsigned long> g_requests;  // the ioctl requests on emulated ports, in order
+int g_firstLowered = -1;                // the lines of the first TIOCMBIC on an emulated port
+int g_afterFirstLowering = -1;          // and the output lines right after it
 lineio_syscalls g_real;
 int g_failWritesAfter = -1;  // writes to let through before EIO; -1: never fail
 int g_failReads = 0;         // reads to fail with EIO
 int g_interruptPolls = 0;    // polls to interrupt with EINTR
 bool g_outputStuck = false;  // the output queue is full and never drains
+std::function<void()> g_onWait;  // runs once, at the first poll that would wait
+
+// The virtual clock: CLOCK_MONOTONIC moves when a wait passes time, and by
+// g_readingNs at every reading.
+constexpr std::int64_t kNsPerMs = 1000000;
+std::int64_t g_virtualNs = 0;
+std::int64_t g_readingNs = 0;
+int g_readings = 0;
+int g_sleeps = 0;
+
+void PassMs(int ms) {
+  if (ms > 0) g_virtualNs += static_cast<std::int64_t>(ms) * kNsPerMs;
+}
+
+double VirtualMs() { return static_cast<double>(g_virtualNs) / kNsPerMs; }
+
+int VirtualClock(clockid_t clock, timespec *now) {
+  if (clock != CLOCK_MONOTONIC) return g_real.clock_gettime(clock, now);
+  ++g_readings;
+  g_virtualNs += g_readingNs;
+  now->tv_sec = static_cast<time_t>(g_virtualNs / 1000000000);
+  now->tv_nsec = static_cast<long>(g_virtualNs % 1000000000);
+  return 0;
+}
+
+// A sleep lands exactly on its time.
+int VirtualSleep(clockid_t, int flags, const timespec *until, timespec *) {
+  const std::int64_t target = static_cast<std::int64_t>(until->tv_sec) * 1000000000 + until->tv_nsec;
+  if ((flags & TIMER_ABSTIME) == 0) return EINVAL;
+  ++g_sleeps;
+  g_virtualNs = std::max(g_virtualNs, target);
+  return 0;
+}
 
 Lines *LinesOf(int fd) {
   struct stat st{};
@@ -50,7 +87,13 @@ int EmulatedIoctl(int fd, unsigned long request, void *argument) {
   g_requests.push_back(request);
   switch (request) {
     case TIOCMBIS: lines->outputs |= *static_cast<int *>(argument); return 0;
-    case TIOCMBIC: lines->outputs &= ~*static_cast<int *>(argument); return 0;
+    case TIOCMBIC:
+      lines->outputs &= ~*static_cast<int *>(argument);
+      if (g_firstLowered < 0) {
+        g_firstLowered = *static_cast<int *>(argument);
+        g_afterFirstLowering = lines->outputs;
+      }
+      return 0;
     case TIOCMGET: *static_cast<int *>(argument) = lines->outputs | lines->inputs; return 0;
     case TIOCSBRK: lines->breakOn = true; return 0;
     case TIOCCBRK: lines->breakOn = false; return 0;
@@ -83,18 +126,33 @@ ssize_t FailingRead(int fd, void *buffer, size_t size) {
   return g_real.read(fd, buffer, size);
 }
 
-int InterruptedPoll(pollfd *fds, nfds_t count, int timeoutMs) {
+// poll on the virtual clock: what is ready is seen at once (a real poll
+// without waiting); otherwise the time passes on the virtual clock alone. A
+// wait without a deadline must have something to wait for.
+int VirtualPoll(pollfd *fds, nfds_t count, int timeoutMs) {
   if (g_interruptPolls > 0) {
     --g_interruptPolls;
     errno = EINTR;
     return -1;
   }
+  if (g_onWait && timeoutMs != 0) {
+    const std::function<void()> event = std::move(g_onWait);
+    g_onWait = nullptr;
+    event();
+  }
   if (g_outputStuck && count == 1 && fds[0].events == POLLOUT) {
-    g_real.poll(nullptr, 0, timeoutMs);  // waits out the time, never writable
-    fds[0].revents = 0;
+    fds[0].revents = 0;  // never writable
+    PassMs(timeoutMs);
     return 0;
   }
-  return g_real.poll(fds, count, timeoutMs);
+  const int ready = g_real.poll(fds, count, 0);
+  if (ready != 0) return ready;
+  if (timeoutMs < 0) {
+    ADD_FAILURE() << "a wait without end on the virtual clock";
+    return g_real.poll(fds, count, 2000);
+  }
+  PassMs(timeoutMs);
+  return 0;
 }
 
 class Hooked : public ::testing::Test {
@@ -104,9 +162,16 @@ class Hooked : public ::testing::Test {
     lineio_test_syscalls.ioctl = EmulatedIoctl;
     lineio_test_syscalls.write = FailingWrite;
     lineio_test_syscalls.read = FailingRead;
-    lineio_test_syscalls.poll = InterruptedPoll;
+    lineio_test_syscalls.poll = VirtualPoll;
+    lineio_test_syscalls.clock_gettime = VirtualClock;
+    lineio_test_syscalls.clock_nanosleep = VirtualSleep;
+    g_virtualNs = 1000 * kNsPerMs;
+    g_readingNs = 0;
     g_lines.clear();
     g_requests.clear();
+    g_firstLowered = -1;
+    g_afterFirstLowering = -1;
+    g_onWait = nullptr;
     g_lines[pty1_.SlaveDevice()] = Lines{};
     g_lines[pty2_.SlaveDevice()] = Lines{};
     g_failWritesAfter = -1;
@@ -122,6 +187,16 @@ class Hooked : public ::testing::Test {
     lineio_test_syscalls = g_real;
   }
   Lines &Port1() { return g_lines[pty1_.SlaveDevice()]; }
+  // After a hang-up: slot 1 closes, opens again on a fresh pty and works.
+  void ExpectSlotReopensAndSends(char byte) {
+    CLOSECOM();
+    ptytest::Pty fresh;
+    map_.Map(1, fresh.SlavePath());
+    ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+    EXPECT_NE(SENDBYTE(byte), 0);
+    EXPECT_EQ(fresh.Receive(1), std::string(1, byte));
+    CLOSECOM();
+  }
   Lines &Port2() { return g_lines[pty2_.SlaveDevice()]; }
 
   ptytest::DeviceMap map_;
@@ -140,6 +215,10 @@ TEST_F(Hooked, OpenLeavesDtrAndRtsOff) {
                                   [](unsigned long request) { return request != TIOCEXCL; });
   ASSERT_NE(first, g_requests.end());
   EXPECT_EQ(*first, static_cast<unsigned long>(TIOCMBIC));
+  // That first request lowers both lines at once: on a real port a line
+  // left up until a later step would look like a press of its key.
+  EXPECT_EQ(g_firstLowered, TIOCM_DTR | TIOCM_RTS);
+  EXPECT_EQ(g_afterFirstLowering, 0);
 }
 
 TEST_F(Hooked, OutputLinesSwitchOnForAnyNonzeroState) {
@@ -236,20 +315,15 @@ TEST_F(Hooked, AFailingWriteEndsTheCall) {
 }
 
 TEST_F(Hooked, AWriteThatCannotLeaveEndsByItsTimeoutWithoutFailing) {
-  using Clock = std::chrono::steady_clock;
   ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
   ASSERT_NE(TIMEOUTS(40), 0);
   g_outputStuck = true;
-  auto start = Clock::now();
+  double start = VirtualMs();
   EXPECT_NE(SENDBYTE('x'), 0);  // a timeout is no failure
-  double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  EXPECT_GE(elapsed, 10 + 40);
-  EXPECT_LT(elapsed, 10 + 40 + 1000);
-  start = Clock::now();
+  EXPECT_EQ(VirtualMs() - start, 10 + 40);
+  start = VirtualMs();
   SENDSTRING("abc");
-  elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  EXPECT_GE(elapsed, 30 + 40);
-  EXPECT_LT(elapsed, 30 + 40 + 1000);
+  EXPECT_EQ(VirtualMs() - start, 30 + 40);
   g_outputStuck = false;
   EXPECT_NE(SENDBYTE('y'), 0);
   EXPECT_EQ(pty1_.Receive(1), "y");  // nothing of the cut-off writes follows
@@ -271,13 +345,96 @@ TEST_F(Hooked, AnInterruptedWaitIsResumed) {
   ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
   ASSERT_NE(TIMEOUTS(2000), 0);
   g_interruptPolls = 3;
-  std::thread peer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pty1_.Send("Z");
-  });
+  g_onWait = [&] { pty1_.Send("Z"); };  // after the interruptions
   EXPECT_EQ(READBYTE(), 'Z');
-  peer.join();
   EXPECT_EQ(g_interruptPolls, 0);
+}
+
+TEST_F(Hooked, AReadWaitsOutItsTimeoutOnTheClock) {
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+  for (const int32_t t : {0, 20, 300}) {
+    SCOPED_TRACE("t = " + std::to_string(t));
+    ASSERT_NE(TIMEOUTS(t), 0);
+    const double start = VirtualMs();
+    EXPECT_EQ(READBYTE(), -1);
+    EXPECT_EQ(VirtualMs() - start, t + 1);  // 1 ms per byte plus the constant
+  }
+  // A text read passes no time for the bytes that are there, and waits out
+  // one timeout for the carriage return that does not come.
+  ASSERT_NE(TIMEOUTS(300), 0);
+  pty1_.Send("AB\r");
+  double start = VirtualMs();
+  EXPECT_STREQ(READSTRING(), "AB");
+  EXPECT_EQ(VirtualMs() - start, 0.0);
+  pty1_.Send("CD");
+  start = VirtualMs();
+  EXPECT_STREQ(READSTRING(), "CD");
+  EXPECT_EQ(VirtualMs() - start, 301.0);
+}
+
+TEST_F(Hooked, PeerHangsUpDuringAStringRead) {
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+  ASSERT_NE(TIMEOUTS(5000), 0);
+  g_onWait = [&] { pty1_.HangUp(); };
+  const double start = VirtualMs();
+  EXPECT_STREQ(READSTRING(), "");
+  EXPECT_LT(VirtualMs() - start, 5000.0);  // ended by the hang-up, not by the timeout
+  EXPECT_EQ(READBYTE(), -1);
+  EXPECT_EQ(SENDBYTE('x'), 0);
+  ExpectSlotReopensAndSends('y');
+}
+
+TEST_F(Hooked, PeerHangsUpDuringAWrite) {
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+  ASSERT_NE(TIMEOUTS(20000), 0);
+  // Far more than a pty holds: the write waits until the hang-up.
+  const std::string big(1 << 20, 'w');
+  g_onWait = [&] { pty1_.HangUp(); };
+  const double start = VirtualMs();
+  SENDSTRING(big.c_str());
+  EXPECT_LT(VirtualMs() - start, 20000.0);
+  EXPECT_EQ(SENDBYTE('x'), 0);
+  ExpectSlotReopensAndSends('z');
+}
+
+TEST_F(Hooked, ClockAndDelayRunInMillisecondsOfTheMonotonicClock) {
+  // Before TIMEINIT a tick counts 0.000838 ms: 1 ms is 1193 ns of real time.
+  g_virtualNs = 2000000;
+  EXPECT_DOUBLE_EQ(TIMEREAD(), 2000000 * 0.000838);
+  g_virtualNs = 5 * kNsPerMs;
+  ASSERT_NE(TIMEINIT(), 0);
+  EXPECT_DOUBLE_EQ(TIMEREAD(), 0.0);
+  g_virtualNs += 1500000;
+  EXPECT_DOUBLE_EQ(TIMEREAD(), 1.5);
+  // DELAY sleeps for most of the wait, spins out at most the margin (2 ms
+  // of 1 us readings) and is never early.
+  g_readingNs = 1000;
+  struct Row {
+    double ms;
+    int sleeps;
+  };
+  for (const Row row : {Row{100.0, 1}, Row{10.0, 1}, Row{0.3, 0}}) {
+    SCOPED_TRACE(std::to_string(row.ms) + " ms");
+    g_readings = 0;
+    g_sleeps = 0;
+    const double start = TIMEREAD();
+    DELAY(row.ms);
+    const double elapsed = TIMEREAD() - start;
+    EXPECT_GE(elapsed, row.ms);
+    EXPECT_LE(elapsed, row.ms + 0.005);
+    EXPECT_EQ(g_sleeps, row.sleeps);
+    EXPECT_LE(g_readings, 2000 + 10);
+  }
+  g_readingNs = 0;
+  const std::int64_t before = g_virtualNs;
+  DELAY(0);
+  DELAY(-1);
+  DELAY(std::nan(""));
+  EXPECT_EQ(g_virtualNs, before);
+  // A second TIMEINIT starts again at 0.
+  g_virtualNs += 20 * kNsPerMs;
+  ASSERT_NE(TIMEINIT(), 0);
+  EXPECT_DOUBLE_EQ(TIMEREAD(), 0.0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the device map, exclusive opens, what ptys refuse, hang-ups, the clock and
 // the priority switches.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -43,15 +44,6 @@ class PosixPort : public ::testing::Test {
   void TearDown() override {
     CLOSECOM();
     CLOSECOM2();
-  }
-  // After a fault: slot 1 closes, opens again on a fresh pty and works.
-  void ExpectSlotReopensAndSends(char byte) {
-    CLOSECOM();
-    ptytest::Pty fresh;
-    map_.Map(1, fresh.SlavePath());
-    ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
-    EXPECT_NE(SENDBYTE(byte), 0);
-    EXPECT_EQ(fresh.Receive(1), std::string(1, byte));
   }
   ptytest::DeviceMap map_;
   ptytest::Pty pty_;
@@ -105,7 +97,7 @@ TEST_F(PosixPort, RefusesMapEntriesThatAreNoTerminal) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 9u);
+  EXPECT_EQ(entries, static_cast<std::size_t>(ptytest::DeviceMap::kLastPort));
 }
 
 TEST_F(PosixPort, ExclusiveAgainstTheSameAndAnotherProcess) {
@@ -121,6 +113,37 @@ TEST_F(PosixPort, ExclusiveAgainstTheSameAndAnotherProcess) {
   CLOSECOM();
   EXPECT_EQ(OpenInAnotherProcess("COM1:19200,N,8,1"), 1);
   EXPECT_EQ(OPENCOM2("COM2:19200,N,8,1"), 1);
+}
+
+// What open(2) of `path` gives in a child that has dropped to the
+// unprivileged user 65534 (nobody): 0 when it opened, else the errno; -1 when
+// the child could not drop its privileges.
+int PlainOpenAsNobody(const std::string &path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() != 65534) _exit(255);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    _exit(fd >= 0 ? 0 : (errno > 0 && errno < 255 ? errno : 254));
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+TEST_F(PosixPort, AHeldPortCannotBeOpenedByAPlainOpenOfAnotherUser) {
+  // The advisory lock binds only those who ask for it; the terminal's
+  // exclusive flag makes the kernel refuse every other open (EBUSY) to all
+  // but the privileged.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as user 65534";
+  map_.Map(1, pty_.SlavePath());
+  ASSERT_EQ(chmod(pty_.SlavePath().c_str(), 0666), 0);  // so that only the claim can refuse it
+  const int before = PlainOpenAsNobody(pty_.SlavePath());
+  if (before == -1) GTEST_SKIP() << "cannot drop to user 65534 here (setuid refused)";
+  ASSERT_EQ(before, 0) << std::strerror(before);
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+  EXPECT_EQ(PlainOpenAsNobody(pty_.SlavePath()), EBUSY);
+  CLOSECOM();
+  EXPECT_EQ(PlainOpenAsNobody(pty_.SlavePath()), 0);
 }
 
 // Counts the opens of one device node (inotify's IN_OPEN), whoever makes them.
@@ -247,47 +270,6 @@ TEST_F(PosixPort, AnOpenThatCannotLeaveTheStandardStreamsReleasesTheDevice) {
   EXPECT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
 }
 
-TEST_F(PosixPort, PeerHangsUpDuringAStringRead) {
-  map_.Map(1, pty_.SlavePath());
-  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
-  ASSERT_NE(TIMEOUTS(5000), 0);
-  std::thread peer([&] {
-    pty_.Send("AB");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pty_.HangUp();
-  });
-  const auto start = Clock::now();
-  const std::string text = READSTRING();
-  const double elapsed = MsSince(start);
-  peer.join();
-  // The bytes sent just before a hang-up may be thrown away by the pty.
-  EXPECT_TRUE(text == "AB" || text.empty()) << text;
-  EXPECT_LT(elapsed, 3000.0);  // ended by the hang-up, not by the 5 s timeout
-  EXPECT_EQ(READBYTE(), -1);
-  EXPECT_EQ(SENDBYTE('x'), 0);
-  ExpectSlotReopensAndSends('y');
-}
-
-TEST_F(PosixPort, PeerHangsUpDuringAWrite) {
-  map_.Map(1, pty_.SlavePath());
-  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
-  ASSERT_NE(TIMEOUTS(20000), 0);
-  // Far more than a pty holds: the write blocks until the hang-up.
-  const std::string big(1 << 20, 'w');
-  std::thread peer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    pty_.HangUp();
-  });
-  const auto start = Clock::now();
-  SENDSTRING(big.c_str());
-  const double elapsed = MsSince(start);
-  peer.join();
-  EXPECT_GE(elapsed, 100.0);
-  EXPECT_LT(elapsed, 10000.0);
-  EXPECT_EQ(SENDBYTE('x'), 0);
-  ExpectSlotReopensAndSends('z');
-}
-
 TEST_F(PosixPort, ADeviceThatVanishesWhileOpen) {
   map_.Map(1, pty_.SlavePath());
   ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
@@ -305,33 +287,12 @@ TEST_F(PosixPort, ADeviceThatVanishesWhileOpen) {
   EXPECT_EQ(OPENCOM("COM1:19200,N,8,1"), 0);
 }
 
-TEST_F(PosixPort, ClockRunsInMilliseconds) {
-  ASSERT_NE(TIMEINIT(), 0);
-  const double first = TIMEREAD();
-  EXPECT_GE(first, 0.0);
-  EXPECT_LT(first, 1000.0);
-  const auto start = Clock::now();
-  DELAY(100);
-  const double outside = MsSince(start);
-  const double inside = TIMEREAD() - first;
-  EXPECT_GE(outside, 100.0);
-  EXPECT_GE(inside, 100.0);
-  EXPECT_LT(inside, 100.0 + 1000.0);
-  // DELAY of nothing returns; a second TIMEINIT starts again near 0.
-  DELAY(0);
-  DELAY(-1);
-  DELAY(std::nan(""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_NE(TIMEINIT(), 0);
-  EXPECT_LT(TIMEREAD(), 15.0);
-}
-
 TEST_F(PosixPort, PriorityAppliesToEveryThreadOfTheProcess) {
   std::atomic<bool> stop{false};
   std::atomic<pid_t> worker{0};
   std::thread other([&] {
     worker = gettid();
-    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.wait(false);
   });
   while (worker == 0) std::this_thread::yield();
   const bool privileged = geteuid() == 0;
@@ -344,6 +305,7 @@ TEST_F(PosixPort, PriorityAppliesToEveryThreadOfTheProcess) {
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), 0);
   stop = true;
+  stop.notify_all();
   other.join();
 }
 

@@ -83,7 +83,7 @@ DeviceMap::DeviceMap() {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   std::filesystem::create_directory(root_ + "/lineio");
-  for (int n = 1; n <= 9; ++n) Map(n, root_ + "/no-such-device");
+  for (int n = kFirstPort; n <= kLastPort; ++n) Map(n, root_ + "/no-such-device");
   if (const char *old = std::getenv("XDG_CONFIG_HOME")) {
     previous_ = old;
     hadPrevious_ = true;

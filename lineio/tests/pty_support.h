@@ -38,10 +38,13 @@ class Pty {
 };
 
 // A temporary $XDG_CONFIG_HOME with the directory lineio/ in it, set for the
-// process while the object lives. Entries com1 to com9 point at paths that do
-// not exist until Map() points one elsewhere.
+// process while the object lives. Entries com1 to com255 point at paths that
+// do not exist until Map() points one elsewhere.
 class DeviceMap {
  public:
+  static constexpr int kFirstPort = 1;
+  static constexpr int kLastPort = 255;
+
   DeviceMap();
   ~DeviceMap();
   DeviceMap(const DeviceMap &) = delete;
