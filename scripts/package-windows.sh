@@ -30,7 +30,7 @@ done
 for binary in "$folder/opgrid.exe" "$folder/lineio.dll"; do
   for dll in $(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }'); do
     case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+      kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
       *) fail "$(basename "$binary") needs $dll, which Windows does not have" ;;
     esac
   done

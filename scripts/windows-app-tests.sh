@@ -5,8 +5,11 @@
 # checked from inside its own process against the layout table, the device
 # panel through the real device link against the recording lineio double,
 # a missing library and a missing routine, the real lineio.dll opening COM1 on
-# a pseudo-terminal, the window's layout once more at 144 DPI, and opgrid.exe
-# started and closed as a user would.
+# a pseudo-terminal, the window's layout once more at 144 DPI, opgrid.exe
+# started and closed as a user would, and the window during a transfer on the
+# real lineio.dll seen from outside under a window manager (it answers
+# _NET_WM_PING, repaints, shows its progress dialog, stops on Esc, ends when
+# closed), when openbox and python3-xlib are there.
 # --screenshot also writes docs/opgrid-windows.png.
 #
 # Called by scripts/windows-tests.sh after its own tests, with its build
@@ -51,7 +54,7 @@ fi
 mkdir -p "$build"
 cmake -S . -B "$build" "${configure[@]}" >"$build/app-configure.log" 2>&1 ||
   { cat "$build/app-configure.log"; fail configure; }
-targets=(editor_tests layout_tests opgrid opgrid_win32_tests opgrid_win32_screenshot lineio
+targets=(editor_tests layout_tests opgrid opgrid_win32_tests opgrid_win32_screenshot opgrid_win32_live lineio
   win32_lineio_double win32_lineio_without_txd)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || fail build
 exe=$build/opgrid/opgrid.exe
@@ -237,6 +240,29 @@ if [ "$program_status" = 0 ] && wait "$program_pid"; then
 else
   [ "$program_status" = ended ] || echo "opgrid.exe did not end with status 0 when its window was closed"
   failures+=(opgrid.exe)
+fi
+
+# The live check draws on a display of its own with openbox, where the
+# windows are managed; the Wine session starts there and ends with it.
+if command -v openbox >/dev/null && /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
+  step "the window during a transfer under Wine and openbox"
+  folder=$work/live
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$tests/opgrid_win32_live.exe" "$real_dll" "$folder/"
+  managed() { timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$1" /f >/dev/null; }
+  if managed Y && end_wine_session &&
+    timeout 240 /usr/bin/python3 "$root/opgrid/devicelink/tests/live_window_test.py" --wine "$folder/opgrid_win32_live.exe"; then
+    passes+=("live window")
+  else
+    failures+=("live window")
+  fi
+  end_wine_session
+  managed N || fail "wine registry" "could not switch the window manager off again"
+  end_wine_session
+else
+  echo "$script: openbox or python3-xlib missing: the live window check is left out"
+  failures+=("live window")
 fi
 
 if [ $screenshot = 1 ]; then

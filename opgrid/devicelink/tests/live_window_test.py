@@ -14,8 +14,12 @@ of how far it got, and that closing the window through the window manager in
 the middle of a transfer ends the program at once, without a message.
 
   live_window_test.py --harness PATH --lineio-dir DIR [--screenshot PNG]
+  live_window_test.py --wine PROGRAM.exe
 
 --screenshot also writes the window with its progress dialog as a PNG.
+--wine runs the Windows window instead (opgrid_win32_live.exe, with the real
+lineio.dll beside it) under Wine, in the Wine prefix of WINEPREFIX, whose COM1
+must lead to a pseudo-terminal and whose windows must be managed.
 Exits non-zero on any failure.
 """
 import argparse
@@ -59,9 +63,9 @@ def wait_until(predicate, seconds, step=0.02):
 class Harness:
     """The window harness as a child process; its output read line by line."""
 
-    def __init__(self, path, steps, environment):
+    def __init__(self, path, steps, environment, cwd=None):
         self.process = subprocess.Popen([path] + steps, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        env=environment, text=True)
+                                        env=environment, text=True, cwd=cwd)
         self.lines = []
         self._queue = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
@@ -220,24 +224,44 @@ def write_png(path, width, height, bgrx):
         out.write(png)
 
 
+def client_of(screen, window):
+    """The managed client window that holds `window` (itself, or an ancestor)."""
+    clients = {client.id for client in screen.clients()}
+    current = window
+    while current is not None and current.id != screen.root.id:
+        if current.id in clients:
+            return current
+        current = current.query_tree().parent
+    return window
+
+
 def transfer_steps():
     return [f"compose:{value}" for value in PROGRAM] + ["click:Command188", "show:Label11", "start:Command190",
                                                          "serve"]
 
 
 def start_window(args, environment):
-    harness = Harness(args.harness, transfer_steps(), environment)
-    window_id = harness.value("window", 30)
+    if args.wine:
+        harness = Harness("wine", [os.path.basename(args.wine)], environment, cwd=os.path.dirname(args.wine))
+        window_id = harness.value("window", 60)
+    else:
+        harness = Harness(args.harness, transfer_steps(), environment)
+        window_id = harness.value("window", 30)
     return harness, window_id
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--harness", required=True)
-    parser.add_argument("--lineio-dir", required=True)
+    parser.add_argument("--harness")
+    parser.add_argument("--lineio-dir")
+    parser.add_argument("--wine")
     parser.add_argument("--screenshot")
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox"):
+    if not args.wine and not (args.harness and args.lineio_dir):
+        parser.error("--harness and --lineio-dir, or --wine")
+    if args.wine:
+        args.wine = os.path.abspath(args.wine)
+    for tool in ("Xvfb", "openbox") + (("wine",) if args.wine else ()):
         if shutil.which(tool) is None:
             print(f"live_window_test: {tool} is missing")
             return 1
@@ -269,13 +293,15 @@ def main():
             print("live_window_test: openbox did not start")
             return 1
 
-        # COM1 is the pseudo-terminal; every other port leads nowhere.
+        # COM1 is the pseudo-terminal; every other port leads nowhere. (Under
+        # Wine the prefix maps the ports.)
         home = os.path.join(work, "config")
         os.makedirs(os.path.join(home, "lineio"))
         for n in range(1, 256):
             os.symlink(os.ttyname(slave) if n == 1 else os.path.join(work, "no-such-device"),
                        os.path.join(home, "lineio", f"com{n}"))
-        environment.update(XDG_CONFIG_HOME=home, LD_LIBRARY_PATH=args.lineio_dir)
+        if not args.wine:
+            environment.update(XDG_CONFIG_HOME=home, LD_LIBRARY_PATH=args.lineio_dir)
 
         # --- During a transfer: ping, repaint, dialog; then Esc ("Abbrechen").
         harness, window_id = start_window(args, environment)
@@ -284,6 +310,9 @@ def main():
             return 1
         window = screen.d.create_resource_object("window", int(window_id))
         check(harness.value("Label11", 10) == "geöffnet", "COM1 is open")
+        if args.wine:
+            # Wine's X window holds the window's client area inside another.
+            window = client_of(screen, window)
         dialog = wait_until(lambda: screen.dialog_named("Übertragung", window), 10)
         check(dialog is not None, "the progress dialog \"Übertragung\" is shown over the window")
         answer = screen.ping(window, 1.0)
@@ -322,6 +351,8 @@ def main():
         if not check(window_id is not None, "the window is shown again"):
             return 1
         window = screen.d.create_resource_object("window", int(window_id))
+        if args.wine:
+            window = client_of(screen, window)
         check(wait_until(lambda: screen.dialog_named("Übertragung", window), 10) is not None,
               "the second transfer runs")
         started = time.monotonic()
