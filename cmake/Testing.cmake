@@ -18,6 +18,9 @@ if(OPGRID_BUILD_TESTS)
     find_package(GTest REQUIRED)
   endif()
   include(GoogleTest)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WineTests.cmake)
+  endif()
 endif()
 
 if(OPGRID_BUILD_BENCHMARKS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
@@ -26,16 +29,40 @@ else()
   set(OPGRID_BUILD_BENCHMARKS OFF)
 endif()
 
-# opgrid_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# A GoogleTest program registered with CTest as one test per test case.
+# Test programs of the cross build whose suites run each in a folder of its
+# own (opgrid_wine_suite in WineTests.cmake) instead of being discovered.
+set(OPGRID_WINE_RUN_BY_SCRIPT opgrid_win32_tests)
+
+# opgrid_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PORTS])
+# A GoogleTest program registered with CTest as one test per test case. In a
+# cross build for Windows the cases run under Wine (cmake/WineTests.cmake),
+# and are listed there too, when CTest starts; PORTS: they use COM1 and COM2
+# on the pseudo-terminal pairs of the wine_ports fixture.
 function(opgrid_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PORTS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   opgrid_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
-  else()
+  if(NOT CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+    return()
+  endif()
+  target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  if(WIN32 AND NOT name IN_LIST OPGRID_WINE_RUN_BY_SCRIPT)
+    # One value per property: the discovered tests' properties are passed on
+    # as a flat list. A test of the wine_ports fixture needs the wine fixture
+    # too, which its setup and cleanup require.
+    if(ARG_PORTS)
+      set(needs FIXTURES_REQUIRED wine_ports RESOURCE_LOCK wine_ports)
+    else()
+      set(needs FIXTURES_REQUIRED wine)
+    endif()
+    if(ARG_LABELS)
+      list(APPEND needs LABELS ${ARG_LABELS})
+    endif()
+    # Named after their program, since several programs share a suite. A
+    # first Wine start on a busy machine takes its time.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}:"
+      PROPERTIES TIMEOUT 300 ${needs})
   endif()
 endfunction()

@@ -37,14 +37,14 @@ add_custom_command(TARGET lineio POST_BUILD
           --dllname lineio.dll --kill-at --output-lib $<TARGET_LINKER_FILE:lineio>
   VERBATIM)
 
-# The library's tests through the real lineio.dll, run under Wine by
-# scripts/windows-tests.sh (cross builds register no CTest tests). The program
-# sits next to the DLL and loads it by name, as a caller would.
+# The library's tests through the real lineio.dll, run under Wine by CTest
+# (cmake/WineTests.cmake). The program sits next to the DLL and loads it by
+# name, as a caller would.
 if(OPGRID_BUILD_TESTS)
   opgrid_gtest(lineio_dll_tests
     SOURCES ${LINEIO_DIR}/tests/windows/export_table_test.cpp
             ${LINEIO_DIR}/tests/windows/port_test.cpp
-    LABELS lineio)
+    LABELS lineio PORTS)
   target_include_directories(lineio_dll_tests PRIVATE ${LINEIO_DIR}/include ${LINEIO_DIR}/src
                                                       ${LINEIO_DIR}/tests/windows)
   set_target_properties(lineio_dll_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -52,12 +52,20 @@ if(OPGRID_BUILD_TESTS)
 
   # The behavioural suite that also runs against the fake layer and, on
   # Linux, against pseudo-terminals: here linked against lineio.dll through
-  # its import library, with the far ends of COM1 and COM2 opened by path.
+  # its import library, with the far ends of its ports opened by path.
   opgrid_gtest(lineio_wine_conformance_tests
     SOURCES ${LINEIO_DIR}/tests/conformance_test.cpp ${LINEIO_DIR}/tests/windows/backend_wine.cpp
     LIBS lineio
-    LABELS lineio)
+    LABELS lineio PORTS)
   target_include_directories(lineio_wine_conformance_tests PRIVATE ${LINEIO_DIR}/tests)
   set_target_properties(lineio_wine_conformance_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+  # The export table as the linker wrote it: the names of the export list, in
+  # its order, at the ordinals 1 to 43, undecorated.
+  list(JOIN LINEIO_EXPORTS "," lineio_exported)
+  add_test(NAME lineio_dll_export_table
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OPGRID_OBJDUMP} -DDLL=$<TARGET_FILE:lineio>
+            "-DEXPECTED=${lineio_exported}" -P ${PROJECT_SOURCE_DIR}/cmake/check_win32_exports.cmake)
+  set_tests_properties(lineio_dll_export_table PROPERTIES LABELS lineio)
 endif()

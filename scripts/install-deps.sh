@@ -23,8 +23,9 @@ package_packages=(lintian fakeroot)
 icon_packages=(librsvg2-bin icoutils)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
 # for the linked pseudo-terminal pair that stands in for two COM ports there,
-# zip for the hand-out archive.
-windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip icoutils)
+# zip for the hand-out archive, openbox and python3-xlib for the check of the
+# running window under Wine.
+windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip icoutils openbox python3-xlib)
 
 want=()
 for group in "${@:-linux}"; do

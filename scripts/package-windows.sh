@@ -27,14 +27,10 @@ done
 [ -f "$folder/opgrid.exe" ] && [ -f "$folder/lineio.dll" ] && [ -f "$folder/LIESMICH.txt" ] ||
   fail "the install gave no opgrid.exe, lineio.dll and LIESMICH.txt in $folder"
 
-for binary in "$folder/opgrid.exe" "$folder/lineio.dll"; do
-  for dll in $(i686-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }'); do
-    case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | msvcrt.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
-      *) fail "$(basename "$binary") needs $dll, which Windows does not have" ;;
-    esac
-  done
-done
+# Only the system's own DLLs (the one allow-list, also used by the tests);
+# opgrid.exe loads lineio.dll by name at run time and must not link it.
+cmake -DOBJDUMP=i686-w64-mingw32-objdump "-DBINARIES=$folder/opgrid.exe,$folder/lineio.dll" -DFORBIDDEN=lineio.dll \
+  -P cmake/check_win32_imports.cmake || fail "opgrid.exe or lineio.dll imports what Windows does not have"
 
 # The resources: a version (16) in both, an icon group (14) and a manifest
 # (24) in opgrid.exe, and what they say.

@@ -2,8 +2,11 @@
 # test.sh [--linux-only]
 # Installs what is missing, builds, and runs the whole test suite: the Linux
 # build, the same tests again with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the 32-bit Windows build under Wine. --linux-only (or OPGRID_LINUX_ONLY=1)
-# skips the Windows part. Exits non-zero on any failure.
+# and the 32-bit Windows build under Wine (scripts/windows-tests.sh: the cross
+# build in build-win32/ and its CTest tests). --linux-only (or
+# OPGRID_LINUX_ONLY=1) skips the Windows part. CMAKE_BUILD_PARALLEL_LEVEL sets
+# the number of parallel jobs (default: the number of cores). Exits non-zero
+# on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux_only=${OPGRID_LINUX_ONLY:-0}
@@ -13,7 +16,7 @@ for arg in "$@"; do
     *) echo "test.sh: unknown argument '$arg'" >&2; exit 2 ;;
   esac
 done
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 if [ "$linux_only" = 1 ]; then
   scripts/install-deps.sh linux package
@@ -41,9 +44,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "Debian packages (dist/)"
 scripts/package-linux.sh
 
-if [ "$linux_only" != 1 ] && [ -x scripts/windows-tests.sh ]; then
+if [ "$linux_only" != 1 ]; then
   step "32-bit Windows build and tests under Wine"
-  scripts/windows-tests.sh
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs scripts/windows-tests.sh
   step "32-bit Windows hand-out (dist/)"
   scripts/package-windows.sh
 fi

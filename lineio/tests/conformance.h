@@ -33,6 +33,16 @@ class Backend {
     (void)mode;
     return false;
   }
+  // Where port 1's or 2's transmit and output lines lead (for the line cases
+  // in conformance_lines_test.cpp): the port whose receive line gets the
+  // bytes it sends and whose inputs show its RTS (on CTS) and its DTR (on DSR
+  // and DCD). The port itself behind a loop plug, the other port over a
+  // null-modem cable; 0 where nothing is wired (a pseudo-terminal has no
+  // modem lines), and the line cases are skipped.
+  virtual int WiredTo(int port) const {
+    (void)port;
+    return 0;
+  }
 };
 
 // The backend of this test program.

@@ -62,6 +62,22 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// Shows the port's output lines on the status inputs of the port it is
+// wired to, if any.
+void Reflect(const fakeos::Port &port) {
+  if (port.wiredTo.empty()) return;
+  fakeos::Port &to = W().ports[port.wiredTo];
+  to.modemStatus &= ~(kMsCtsOn | kMsDsrOn | kMsRlsdOn);
+  if (port.rts) to.modemStatus |= kMsCtsOn;
+  if (port.dtr) to.modemStatus |= kMsDsrOn | kMsRlsdOn;
+}
+
+// The level a DTR or RTS control code drives its line to: on for enable and
+// handshake (ready to receive), off for disable and for RTS toggle at rest.
+bool ControlledLevel(std::uint32_t control) {
+  return control == kControlEnable || control == kControlHandshake;
+}
+
 std::string DcbText(const Dcb &d) {
   char text[200];
   std::snprintf(text, sizeof text,
@@ -81,6 +97,10 @@ Handle CreateFileA(const char *name) {
   const auto it = W().ports.find(name);
   if (Fails("CreateFileA") || it == W().ports.end() || it->second.held) return kInvalidHandle;
   it->second.held = true;
+  // An open drives the lines as the port's settings say.
+  it->second.dtr = ControlledLevel(ControlOf(it->second.state.flags, kDtrControlShift));
+  it->second.rts = ControlledLevel(ControlOf(it->second.state.flags, kRtsControlShift));
+  Reflect(it->second);
   const Handle handle = W().nextHandle++;
   W().handles[handle] = name;
   return handle;
@@ -91,6 +111,10 @@ int CloseHandle(Handle handle) {
   fakeos::Port *port = fakeos::PortOf(handle);
   if (port == nullptr) return 0;
   port->held = false;
+  // A closed port drives no line.
+  port->dtr = false;
+  port->rts = false;
+  Reflect(*port);
   W().handles.erase(handle);
   return 1;
 }
@@ -113,6 +137,9 @@ int SetCommState(Handle handle, const Dcb *dcb) {
   fakeos::Port *port = fakeos::PortOf(handle);
   if (port == nullptr || Fails("SetCommState")) return 0;
   port->state = *dcb;
+  port->dtr = ControlledLevel(ControlOf(dcb->flags, kDtrControlShift));
+  port->rts = ControlledLevel(ControlOf(dcb->flags, kRtsControlShift));
+  Reflect(*port);
   return 1;
 }
 
@@ -184,6 +211,10 @@ int WriteFile(Handle handle, const void *buffer, std::uint32_t size, std::uint32
   fakeos::Port *port = fakeos::PortOf(handle);
   if (port == nullptr || Fails("WriteFile")) return 0;
   port->written.append(reinterpret_cast<const char *>(bytes), size);
+  if (!port->wiredTo.empty()) {
+    auto &incoming = W().ports[port->wiredTo].incoming;
+    incoming.insert(incoming.end(), bytes, bytes + size);
+  }
   *written = size;
   return 1;
 }
@@ -201,6 +232,7 @@ int EscapeCommFunction(Handle handle, std::uint32_t function) {
     case kClrBreak: port->breakOn = false; break;
     default: return 0;
   }
+  Reflect(*port);
   return 1;
 }
 

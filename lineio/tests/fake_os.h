@@ -24,11 +24,18 @@ struct Port {
   std::uint32_t modemStatus = 0;      // the GetCommModemStatus word
   lineio::os::Dcb state;              // what GetCommState reports
   lineio::os::CommTimeouts timeouts{0, 0, 0, 0, 0};
-  bool dtr = true;                    // output lines as the last escape left them
+  bool dtr = true;                    // output lines as the port drives them
   bool rts = true;
   bool breakOn = false;
   std::uint32_t outQueue = 0;         // cbOutQue to report
   bool held = false;                  // open through some handle
+  // Where the port's transmit line and output lines lead: "" for nowhere
+  // (a test reads `written` and sets `modemStatus` itself), otherwise the
+  // port whose receive line and status inputs they reach, wired like a plug:
+  // the bytes written go to its `incoming`, RTS shows on its CTS, DTR on its
+  // DSR and DCD. The port itself for a loop plug, the other port of a pair
+  // for a null-modem cable.
+  std::string wiredTo;
 };
 
 struct World {

@@ -1,8 +1,8 @@
 // The behavioural suite's backend on Windows: the library's COM1 and COM2 are
-// each one end of a pseudo-terminal pair (scripts/windows-tests.sh maps
-// them), and this backend opens the other ends by the paths that the script
-// passes in LINEIO_PEER1 and LINEIO_PEER2 (and, where the run maps COM3 or
-// COM12 as well, LINEIO_PEER3 and LINEIO_PEER12).
+// each one end of a pseudo-terminal pair (the wine_ports test fixture maps
+// them), and this backend opens the other ends by the paths that
+// scripts/wine-run passes in LINEIO_PEER1 and LINEIO_PEER2 (and, where the
+// run maps COM3 or COM12 as well, LINEIO_PEER3 and LINEIO_PEER12).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "lineio.h"
 
@@ -64,12 +66,58 @@ inline double NowMs() {
   return static_cast<double>(c.QuadPart) * 1000.0 / frequency;
 }
 
-// The ports that scripts/windows-tests.sh maps before the tests run: COM1 and
-// COM2 are the two ends of one linked pseudo-terminal pair, COM3 to COM255
-// point to a path that does not exist.
+// The ports that the wine_ports test fixture maps before the tests run: COM1,
+// COM2, COM3 and COM12 are each one end of a linked pseudo-terminal pair,
+// whose far ends the tests open by the paths in LINEIO_PEER1 and so on; every
+// other COM number up to COM255 leads to a path that does not exist.
 inline constexpr const char *kModeA = "COM1:19200,N,8,1";
 inline constexpr const char *kModeB = "COM2:19200,N,8,1";
 inline constexpr const char *kDeviceA = "COM1";
+
+// The far end of COM1 or COM2, opened by its path.
+class PeerEnd {
+ public:
+  explicit PeerEnd(int port) {
+    const char *path = std::getenv(port == 1 ? "LINEIO_PEER1" : "LINEIO_PEER2");
+    if (path == nullptr) return;
+    handle_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    // A read returns what is waiting at once, or the first byte to arrive
+    // within 100 ms.
+    COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 100, 0, 1000};
+    SetCommTimeouts(handle_, &timeouts);
+    PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+  }
+  ~PeerEnd() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  PeerEnd(const PeerEnd &) = delete;
+  PeerEnd &operator=(const PeerEnd &) = delete;
+
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  void Send(const std::string &bytes) {
+    DWORD written = 0;
+    WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+
+  // Waits up to two seconds for `count` bytes, then takes what follows them.
+  std::string Receive(std::size_t count) {
+    std::string got;
+    const ULONGLONG until = GetTickCount64() + 2000;
+    char buffer[256];
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(handle_, buffer, sizeof buffer, &read, nullptr)) break;
+      got.append(buffer, read);
+      if (read == 0 && (got.size() >= count || GetTickCount64() >= until)) break;
+    }
+    return got;
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
 
 class LibraryTest : public ::testing::Test {
  protected:

@@ -1,11 +1,13 @@
-// lineio.dll on real COM ports: COM1 and COM2 are the two ends of a linked
-// pseudo-terminal pair (see scripts/windows-tests.sh), so what slot 1 sends
-// on COM1 arrives in slot 2 on COM2 and back.
+// lineio.dll on COM ports, in what only Windows shows: handles, the
+// performance counter, the DLL's load and unload, names of files and devices,
+// and the second slot's side of what the behavioural suite (conformance_test,
+// run here too) checks for slot 1. COM1 and COM2 are each one end of a
+// pseudo-terminal pair whose far end the tests hold (PeerEnd).
 //
-// Two things a pseudo-terminal under Wine cannot show are probed on the
-// system itself, and the cases that need them are skipped where the system
-// lacks them: exclusive opens (Wine lets a second handle open the port) and
-// the modem lines (Wine refuses the line calls on a pseudo-terminal).
+// The modem lines are probed on the system itself: Wine refuses the line
+// calls on a pseudo-terminal. The line cases of the behavioural suite run on
+// the fake layer wired as a loop plug and as a null-modem cable instead
+// (lineio_loop_tests, lineio_null_modem_tests).
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,18 +19,41 @@
 namespace lineio_test {
 namespace {
 
-// Whether a second open of a port that is already open fails, as it does
-// with share mode 0 on Windows.
-bool SystemEnforcesExclusiveOpen() {
-  const HANDLE first = CreateFileA(kDeviceA, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-  if (first == INVALID_HANDLE_VALUE) return true;
-  const HANDLE second = CreateFileA(kDeviceA, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-  const bool enforced = second == INVALID_HANDLE_VALUE;
-  if (!enforced) CloseHandle(second);
-  CloseHandle(first);
-  return enforced;
+// The handles that are open in this process (handle values are multiples of 4).
+std::vector<HANDLE> OpenHandles() {
+  std::vector<HANDLE> handles;
+  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+    DWORD flags = 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(value);
+    if (GetHandleInformation(handle, &flags) != 0) handles.push_back(handle);
+  }
+  return handles;
+}
+
+std::vector<HANDLE> Added(const std::vector<HANDLE> &before, const std::vector<HANDLE> &after) {
+  std::vector<HANDLE> added;
+  for (HANDLE h : after) {
+    bool known = false;
+    for (HANDLE b : before) known = known || b == h;
+    if (!known) added.push_back(h);
+  }
+  return added;
+}
+
+bool IsOpen(HANDLE handle) {
+  DWORD flags = 0;
+  return GetHandleInformation(handle, &flags) != 0;
+}
+
+// Opens and closes a port and fails an open once, so that the handles the
+// system makes for itself at a process's first port open (Wine does) are
+// there before a test takes its snapshot of the open handles.
+void SettleHandles(const Api &lib) {
+  lib.OPENCOM(kModeA);
+  lib.CLOSECOM();
+  lib.OPENCOM("COMX");
+  lib.OPENCOM("COM4:19200,N,8,1");
+  lib.CLOSECOM();
 }
 
 struct LineSupport {
@@ -50,61 +75,27 @@ LineSupport ProbeLineSupport() {
   return support;
 }
 
-// Reads slot 2 until `count` bytes are waiting or two seconds have passed.
-bool WaitForInput(const Api &lib, int count) {
-  const double until = NowMs() + 2000;
-  while (NowMs() < until) {
-    if (lib.INBUFFER2() >= count) return true;
-    Sleep(5);
-  }
-  return false;
-}
-
 // ---- Opening ----------------------------------------------------------------
 
 class OpenTest : public LibraryTest {};
 
+// The forms of the port text that the behavioural suite leaves out.
 TEST_F(OpenTest, ModeTextsThatOpenAPort) {
   struct Row {
     const char *name;
     const char *mode;
   };
   const Row rows[] = {
-      {"old form", "COM1:19200,N,8,1"},
       {"lower case", "com1:9600,e,7,2"},
-      {"new form", "COM1: baud=9600 parity=N data=8 stop=1"},
-      {"handshake asked for", "COM1:19200,N,8,1,p"},
-      {"xon/xoff asked for", "COM1:19200,N,8,1,x"},
       {"device name and colon alone", "COM1:"},
   };
+  PeerEnd peer(1);
+  ASSERT_TRUE(peer.IsOpen());
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(lib.OPENCOM(row.mode), 1) << row.mode;
-    // The slot holds the open port.
-    EXPECT_NE(lib.TIMEOUTS(20), 0);
-    lib.CLOSECOM();
-  }
-}
-
-TEST_F(OpenTest, TextsThatOpenNothing) {
-  struct Row {
-    const char *name;
-    const char *mode;
-  };
-  const Row rows[] = {
-      {"null text", nullptr},
-      {"empty text", ""},
-      {"no number", "COM"},
-      {"colon for number", "COM:"},
-      {"letter for number", "COMX:19200,N,8,1"},
-      {"port 0", "COM0:19200,N,8,1"},
-      {"port mapped to a missing path", "COM3:19200,N,8,1"},
-  };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(lib.OPENCOM(row.mode), 0);
-    EXPECT_EQ(lib.SENDBYTE('x'), 0);
-    EXPECT_EQ(lib.READBYTE(), -1);
+    ASSERT_EQ(lib.OPENCOM(row.mode), 1) << row.mode;
+    EXPECT_NE(lib.SENDBYTE('o'), 0);
+    EXPECT_EQ(peer.Receive(1), "o");
     lib.CLOSECOM();
   }
 }
@@ -147,30 +138,17 @@ TEST_F(OpenTest, NamesOfFilesAndOtherDevicesOpenNothing) {
 }
 
 TEST_F(OpenTest, SecondOpenOfASlotClosesTheFirstHandle) {
-  ASSERT_EQ(lib.OPENCOM2(kModeB), 1);
+  PeerEnd peer(1);
+  ASSERT_TRUE(peer.IsOpen());
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
+  // With share mode 0 a second handle of the port opens only once the first
+  // one is closed (Wine opens it all the same).
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
-  lib.CLEARBUFFER2();
   EXPECT_NE(lib.SENDBYTE('Q'), 0);
-  EXPECT_EQ(lib.READBYTE2(), 'Q');
+  EXPECT_EQ(peer.Receive(1), "Q");
   lib.CLOSECOM();
   lib.CLOSECOM();  // on an empty slot: nothing happens
   EXPECT_EQ(lib.SENDBYTE('Q'), 0);
-}
-
-TEST_F(OpenTest, APortHeldBySlotOneCannotBeOpenedInSlotTwo) {
-  if (!SystemEnforcesExclusiveOpen()) {
-    GTEST_SKIP() << "this system opens a port a second time although share mode 0 asks for "
-                    "exclusive access (Wine does not enforce it)";
-  }
-  ASSERT_EQ(lib.OPENCOM(kModeA), 1);
-  EXPECT_EQ(lib.OPENCOM2(kModeA), 0);
-  EXPECT_EQ(lib.SENDBYTE2('x'), 0);
-  lib.CLOSECOM2();
-  ASSERT_EQ(lib.OPENCOM2(kModeB), 1);
-  lib.CLEARBUFFER2();
-  EXPECT_NE(lib.SENDBYTE('k'), 0);
-  EXPECT_EQ(lib.READBYTE2(), 'k');
 }
 
 // ---- Empty and failed slots -------------------------------------------------
@@ -260,113 +238,50 @@ TEST_F(SlotStateTest, EverySlotFunctionFailsAfterAFailedOpen) {
     ExpectEveryFunctionFails(Slot2());
   }
   // The next open closes the failure value and works.
+  PeerEnd peer(2);
+  ASSERT_TRUE(peer.IsOpen());
   OpenPair();
   EXPECT_NE(lib.SENDBYTE2('z'), 0);
-  EXPECT_EQ(lib.READBYTE(), 'z');
+  EXPECT_EQ(peer.Receive(1), "z");
 }
 
 // ---- Bytes and texts ------------------------------------------------------------
 
 class TransferTest : public LibraryTest {};
 
-TEST_F(TransferTest, EveryByteValueCrossesBothWays) {
+TEST_F(TransferTest, EveryByteValueCrossesBothWaysOnBothSlots) {
+  PeerEnd peers[] = {PeerEnd(1), PeerEnd(2)};
+  ASSERT_TRUE(peers[0].IsOpen() && peers[1].IsOpen());
   OpenPair();
+  ASSERT_NE(lib.TIMEOUTS(500), 0);
+  ASSERT_NE(lib.TIMEOUTS2(500), 0);
+  std::string all;
+  for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
   for (int value = 0; value < 256; ++value) {
     ASSERT_NE(lib.SENDBYTE(value), 0) << value;
-    ASSERT_EQ(lib.READBYTE2(), value);
     ASSERT_NE(lib.SENDBYTE2(value), 0) << value;
+  }
+  EXPECT_EQ(peers[0].Receive(256), all);
+  EXPECT_EQ(peers[1].Receive(256), all);
+  peers[0].Send(all);
+  peers[1].Send(all);
+  for (int value = 0; value < 256; ++value) {
     ASSERT_EQ(lib.READBYTE(), value);
+    ASSERT_EQ(lib.READBYTE2(), value);
   }
-}
-
-TEST_F(TransferTest, SendByteSendsTheLowEightBits) {
-  OpenPair();
-  struct Row {
-    std::int32_t value;
-    int byte;
-  };
-  const Row rows[] = {{0x141, 0x41}, {-1, 0xFF}, {256, 0}, {0x7FFFFF0D, 0x0D}};
-  for (const Row &row : rows) {
-    EXPECT_NE(lib.SENDBYTE(row.value), 0);
-    EXPECT_EQ(lib.READBYTE2(), row.byte) << row.value;
-  }
-}
-
-TEST_F(TransferTest, ReadStringEndsAtCarriageReturnOnly) {
-  OpenPair();
-  lib.SENDSTRING("AB\r\nCD\r");
-  EXPECT_STREQ(lib.READSTRING2(), "AB");
-  EXPECT_STREQ(lib.READSTRING2(), "\nCD");
-  // Nothing more: the first read times out, the text is empty.
-  EXPECT_STREQ(lib.READSTRING2(), "");
-
-  lib.SENDSTRING2("\rX\r");
-  EXPECT_STREQ(lib.READSTRING(), "");
-  EXPECT_STREQ(lib.READSTRING(), "X");
-
-  // A text without its carriage return comes back when the reads time out.
-  lib.SENDSTRING("tail");
-  EXPECT_STREQ(lib.READSTRING2(), "tail");
-}
-
-TEST_F(TransferTest, AZeroByteIsStoredAndTheBytesAfterItConsumed) {
-  OpenPair();
-  const int bytes[] = {'X', 0, 'Y', 13, 'Z'};
-  for (int b : bytes) ASSERT_NE(lib.SENDBYTE(b), 0);
-  const char *text = lib.READSTRING2();
-  EXPECT_STREQ(text, "X");
-  EXPECT_EQ(text[1], '\0');
-  EXPECT_EQ(text[2], 'Y');
-  EXPECT_EQ(lib.READBYTE2(), 'Z');
-}
-
-TEST_F(TransferTest, EmptyAndNullTextsSendNothing) {
-  OpenPair();
-  lib.SENDSTRING("");
-  lib.SENDSTRING(nullptr);
-  lib.SENDSTRING2(nullptr);
-  EXPECT_EQ(lib.READBYTE2(), -1);
-  EXPECT_EQ(lib.READBYTE(), -1);
-}
-
-TEST_F(TransferTest, EachSlotKeepsItsOwnTextBuffer) {
-  OpenPair();
-  lib.SENDSTRING2("one\r");
-  lib.SENDSTRING("two\r");
-  const char *first = lib.READSTRING();
-  const char *second = lib.READSTRING2();
-  EXPECT_STREQ(first, "one");
-  EXPECT_STREQ(second, "two");
-  // A later read of slot 2 leaves slot 1's text alone.
-  lib.SENDSTRING("three, longer than the first text by far\r");
-  const char *third = lib.READSTRING2();
-  EXPECT_STREQ(third, "three, longer than the first text by far");
-  EXPECT_STREQ(first, "one");
 }
 
 TEST_F(TransferTest, ALongTextArrivesWhole) {
+  PeerEnd peer(2);
+  ASSERT_TRUE(peer.IsOpen());
   OpenPair();
   std::string text;
   for (int i = 0; i < 2000; ++i) text += static_cast<char>('a' + i % 26);
   lib.TIMEOUTS2(200);
-  lib.SENDSTRING((text + "\r").c_str());
+  lib.SENDSTRING2((text + "\r").c_str());
+  EXPECT_EQ(peer.Receive(text.size() + 1), text + "\r");
+  peer.Send(text + "\r");
   EXPECT_EQ(lib.READSTRING2(), text);
-}
-
-TEST_F(TransferTest, ReadByteGivesUpAfterTheTimeout) {
-  OpenPair();
-  struct Row {
-    std::int32_t t;
-  };
-  const Row rows[] = {{0}, {10}, {150}};
-  for (const Row &row : rows) {
-    ASSERT_NE(lib.TIMEOUTS2(row.t), 0);
-    const double start = NowMs();
-    EXPECT_EQ(lib.READBYTE2(), -1);
-    const double elapsed = NowMs() - start;
-    EXPECT_GE(elapsed, row.t) << "t = " << row.t;
-    EXPECT_LT(elapsed, row.t + 1000) << "t = " << row.t;
-  }
 }
 
 TEST_F(TransferTest, TimeoutsBelongToTheirSlot) {
@@ -382,30 +297,23 @@ TEST_F(TransferTest, TimeoutsBelongToTheirSlot) {
   EXPECT_LT(NowMs() - start, 800);
 }
 
-TEST_F(TransferTest, InBufferCountsWaitingBytesUntilCleared) {
-  OpenPair();
-  EXPECT_EQ(lib.INBUFFER2(), 0);
-  EXPECT_NE(lib.BUFFERSIZE(4096), 0);
-  EXPECT_NE(lib.BUFFERSIZE2(4096), 0);
-  lib.SENDSTRING("HELLO");
-  ASSERT_TRUE(WaitForInput(lib, 5));
-  EXPECT_EQ(lib.INBUFFER2(), 5);
-  EXPECT_EQ(lib.INBUFFER(), 0);
-  EXPECT_EQ(lib.OUTBUFFER(), 0);  // a synchronous write has left the queue
-  EXPECT_NE(lib.CLEARBUFFER2(), 0);
-  EXPECT_EQ(lib.INBUFFER2(), 0);
-  EXPECT_EQ(lib.READBYTE2(), -1);
-}
-
 TEST_F(TransferTest, ClosingOneSlotLeavesTheOtherWorking) {
+  PeerEnd peers[] = {PeerEnd(1), PeerEnd(2)};
+  ASSERT_TRUE(peers[0].IsOpen() && peers[1].IsOpen());
   OpenPair();
   lib.CLOSECOM();
   EXPECT_EQ(lib.SENDBYTE('a'), 0);
-  EXPECT_EQ(lib.READBYTE2(), -1);
-  EXPECT_NE(lib.TIMEOUTS2(10), 0);
-  ASSERT_EQ(lib.OPENCOM(kModeA), 1);
   EXPECT_NE(lib.SENDBYTE2('b'), 0);
-  EXPECT_EQ(lib.READBYTE(), 'b');
+  EXPECT_EQ(peers[1].Receive(1), "b");
+  EXPECT_NE(lib.TIMEOUTS2(500), 0);
+  peers[1].Send("c");
+  EXPECT_EQ(lib.READBYTE2(), 'c');
+  lib.CLOSECOM2();
+  ASSERT_EQ(lib.OPENCOM(kModeA), 1);
+  EXPECT_EQ(lib.SENDBYTE2('d'), 0);
+  EXPECT_NE(lib.SENDBYTE('e'), 0);
+  EXPECT_EQ(peers[0].Receive(1), "e");
+  EXPECT_EQ(peers[1].Receive(0), "");
 }
 
 // ---- Modem lines ----------------------------------------------------------------
@@ -432,60 +340,6 @@ TEST_F(ModemLineTest, LinesFollowTheSystemsAnswer) {
     EXPECT_EQ(lib.INPUTS(), 0);
     EXPECT_EQ(lib.INPUTS2(), 0);
   }
-}
-
-TEST_F(ModemLineTest, ReadersMatchOneStatusReading) {
-  const LineSupport support = ProbeLineSupport();
-  if (!support.status) {
-    GTEST_SKIP() << "the system refuses GetCommModemStatus on this port (Wine on a "
-                    "pseudo-terminal); the fake-layer core tests cover the bit mapping";
-  }
-  OpenPair();
-  const int inputs = lib.INPUTS();
-  EXPECT_GE(inputs, 0);
-  EXPECT_LE(inputs, 15);
-  // The lines of a port at rest do not change between the readings.
-  EXPECT_EQ(lib.CTS(), inputs & 1);
-  EXPECT_EQ(lib.DSR(), (inputs >> 1) & 1);
-  EXPECT_EQ(lib.RI(), (inputs >> 2) & 1);
-  EXPECT_EQ(lib.DCD(), (inputs >> 3) & 1);
-}
-
-// With COM1 and COM2 joined by a null-modem cable (DTR to DSR, RTS to CTS),
-// each slot's switches show up on the other slot's inputs.
-TEST_F(ModemLineTest, LinesCrossANullModemLink) {
-  const LineSupport support = ProbeLineSupport();
-  if (!support.status || !support.control) {
-    GTEST_SKIP() << "the system refuses the modem-line calls on this port (Wine on a "
-                    "pseudo-terminal, which has no lines); the fake-layer core tests and the "
-                    "Linux line tests cover the switching";
-  }
-  OpenPair();
-  const auto settle = [] { Sleep(20); };
-  // Right after the open both outputs are off.
-  EXPECT_EQ(lib.DSR2(), 0);
-  EXPECT_EQ(lib.CTS2(), 0);
-  EXPECT_NE(lib.DTR(1), 0);
-  settle();
-  EXPECT_EQ(lib.DSR2(), 1);
-  EXPECT_EQ(lib.CTS2(), 0);
-  EXPECT_NE(lib.RTS(65536), 0);
-  settle();
-  EXPECT_EQ(lib.CTS2(), 1);
-  EXPECT_EQ(lib.INPUTS2() & 3, 3);
-  // Slot 2's switch reaches slot 1 and leaves slot 1's own lines alone.
-  EXPECT_EQ(lib.DSR(), 0);
-  EXPECT_NE(lib.DTR2(1), 0);
-  settle();
-  EXPECT_EQ(lib.DSR(), 1);
-  EXPECT_EQ(lib.INPUTS() & 3, 2);
-  EXPECT_NE(lib.DTR(0), 0);
-  EXPECT_NE(lib.RTS(0), 0);
-  settle();
-  EXPECT_EQ(lib.DSR2(), 0);
-  EXPECT_EQ(lib.CTS2(), 0);
-  EXPECT_EQ(lib.DSR(), 1);
-  lib.DTR2(0);
 }
 
 // ---- Clock and priority ----------------------------------------------------------
@@ -549,37 +403,12 @@ TEST_F(ClockTest, PrioritySwitchesSucceed) {
 
 // ---- Load and unload ----------------------------------------------------------
 
-// The handles that are open in this process (handle values are multiples of 4).
-std::vector<HANDLE> OpenHandles() {
-  std::vector<HANDLE> handles;
-  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
-    DWORD flags = 0;
-    const HANDLE handle = reinterpret_cast<HANDLE>(value);
-    if (GetHandleInformation(handle, &flags) != 0) handles.push_back(handle);
-  }
-  return handles;
-}
-
-std::vector<HANDLE> Added(const std::vector<HANDLE> &before, const std::vector<HANDLE> &after) {
-  std::vector<HANDLE> added;
-  for (HANDLE h : after) {
-    bool known = false;
-    for (HANDLE b : before) known = known || b == h;
-    if (!known) added.push_back(h);
-  }
-  return added;
-}
-
-bool IsOpen(HANDLE handle) {
-  DWORD flags = 0;
-  return GetHandleInformation(handle, &flags) != 0;
-}
-
 DWORD WINAPI DoNothing(LPVOID) { return 0; }
 
 class LifecycleTest : public LibraryTest {};
 
 TEST_F(LifecycleTest, UnloadClosesBothSlots) {
+  SettleHandles(lib);
   const std::vector<HANDLE> atLoad = OpenHandles();
   ASSERT_EQ(lib.OPENCOM(kModeA), 1);
   const std::vector<HANDLE> slot1 = Added(atLoad, OpenHandles());
@@ -600,6 +429,8 @@ TEST_F(LifecycleTest, UnloadClosesBothSlots) {
 }
 
 TEST_F(LifecycleTest, UnloadAfterAFailedOpenCompletes) {
+  SettleHandles(lib);
+  ASSERT_NO_FATAL_FAILURE(Reload());
   const std::vector<HANDLE> atLoad = OpenHandles();
   ASSERT_EQ(lib.OPENCOM("COMX"), 0);
   ASSERT_NO_FATAL_FAILURE(Reload());
@@ -608,6 +439,8 @@ TEST_F(LifecycleTest, UnloadAfterAFailedOpenCompletes) {
 }
 
 TEST_F(LifecycleTest, ThreadsStartedAndEndedLeaveTheSlotsAlone) {
+  PeerEnd peer(1);
+  ASSERT_TRUE(peer.IsOpen());
   OpenPair();
   for (int i = 0; i < 4; ++i) {
     const HANDLE thread = CreateThread(nullptr, 0, DoNothing, nullptr, 0, nullptr);
@@ -616,8 +449,9 @@ TEST_F(LifecycleTest, ThreadsStartedAndEndedLeaveTheSlotsAlone) {
     CloseHandle(thread);
   }
   EXPECT_NE(lib.SENDBYTE('t'), 0);
-  EXPECT_EQ(lib.READBYTE2(), 't');
-  lib.SENDSTRING2("ok\r");
+  EXPECT_EQ(peer.Receive(1), "t");
+  ASSERT_NE(lib.TIMEOUTS(500), 0);
+  peer.Send("ok\r");
   EXPECT_STREQ(lib.READSTRING(), "ok");
 }
 

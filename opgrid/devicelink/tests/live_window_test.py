@@ -14,12 +14,14 @@ of how far it got, and that closing the window through the window manager in
 the middle of a transfer ends the program at once, without a message.
 
   live_window_test.py --harness PATH --lineio-dir DIR [--screenshot PNG]
-  live_window_test.py --wine PROGRAM.exe
+  live_window_test.py --wine PROGRAM.exe [--display :N]
 
 --screenshot also writes the window with its progress dialog as a PNG.
 --wine runs the Windows window instead (opgrid_win32_live.exe, with the real
 lineio.dll beside it) under Wine, in the Wine prefix of WINEPREFIX, whose COM1
 must lead to a pseudo-terminal and whose windows must be managed.
+--display uses that display (where the Wine session runs) instead of a new
+Xvfb; openbox is started on it for the check and ended after it.
 Exits non-zero on any failure.
 """
 import argparse
@@ -255,6 +257,7 @@ def main():
     parser.add_argument("--harness")
     parser.add_argument("--lineio-dir")
     parser.add_argument("--wine")
+    parser.add_argument("--display")
     parser.add_argument("--screenshot")
     args = parser.parse_args()
     if not args.wine and not (args.harness and args.lineio_dir):
@@ -270,18 +273,21 @@ def main():
     processes = []
     master, slave = os.openpty()
     try:
-        # The private display, its number written by Xvfb when it is ready.
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        processes.append(xvfb)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 30)
-        number = os.read(read_end, 16).decode().strip() if ready else ""
-        if not number:
-            print("live_window_test: Xvfb gave no display")
-            return 1
-        name = ":" + number
+        if args.display:
+            name = args.display
+        else:
+            # The private display, its number written by Xvfb when it is ready.
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+            processes.append(xvfb)
+            os.close(write_end)
+            ready, _, _ = select.select([read_end], [], [], 30)
+            number = os.read(read_end, 16).decode().strip() if ready else ""
+            if not number:
+                print("live_window_test: Xvfb gave no display")
+                return 1
+            name = ":" + number
         environment = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb")
         environment.pop("WAYLAND_DISPLAY", None)
         screen = Screen(name)
