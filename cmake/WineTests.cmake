@@ -44,11 +44,16 @@ set_tests_properties(wine_ports_down PROPERTIES FIXTURES_CLEANUP wine_ports FIXT
 # <build folder>/suites/<test name>/; DPI runs it with the system set to that
 # DPI and OPGRID_TEST_DPI naming it, and sets the system back to 96.
 function(opgrid_wine_suite name)
-  cmake_parse_arguments(ARG "PORTS" "TARGET;FILTER;DLL;DPI" "" ${ARGN})
+  cmake_parse_arguments(ARG "PORTS" "TARGET;FILTER;DLL;DPI;BESIDE" "" ${ARGN})
   set(dll -)
   if(ARG_DLL)
     add_dependencies(${ARG_TARGET} ${ARG_DLL})
     set(dll $<TARGET_FILE:${ARG_DLL}>)
+  endif()
+  set(beside "")
+  if(ARG_BESIDE)
+    add_dependencies(${ARG_TARGET} ${ARG_BESIDE})
+    set(beside "--beside=$<TARGET_FILE:${ARG_BESIDE}>")
   endif()
   set(dpi 96)
   if(ARG_DPI)
@@ -56,7 +61,7 @@ function(opgrid_wine_suite name)
   endif()
   add_test(NAME ${name}
     COMMAND ${opgrid_wine_fixture} suite ${CMAKE_CURRENT_BINARY_DIR}/suites/${name} ${dpi}
-            $<TARGET_FILE:${ARG_TARGET}> ${dll} --gtest_color=no "--gtest_filter=${ARG_FILTER}")
+            $<TARGET_FILE:${ARG_TARGET}> ${dll} ${beside} --gtest_color=no "--gtest_filter=${ARG_FILTER}")
   set(fixtures wine)
   set(locks wine_display)
   if(ARG_PORTS)

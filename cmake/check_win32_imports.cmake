@@ -4,7 +4,8 @@
 # FORBIDDEN names DLLs that are on the list but must not be imported all the
 # same (opgrid.exe loads lineio.dll by name at run time; it must not link it).
 cmake_minimum_required(VERSION 3.25)
-set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll msvcrt.dll ntdll.dll)
+set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll comdlg32.dll shell32.dll msvcrt.dll
+  ntdll.dll)
 string(REPLACE "," ";" binaries "${BINARIES}")
 string(REPLACE "," ";" forbidden "${FORBIDDEN}")
 string(TOLOWER "${forbidden}" forbidden)

@@ -1,21 +1,40 @@
 // opgrid: the programming aid's one window, its program model and the device
-// link. It takes no settings from its command line or its environment.
+// link. Its command line names at most one program file to open at start
+// (ReadStartArguments); it takes no settings from it or the environment.
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
 
-int main() {
+int main(int argc, char **argv) {
+  std::vector<std::filesystem::path> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const opgrid::window::StartArguments start = opgrid::window::ReadStartArguments(arguments);
+  if (!start.valid) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(opgrid::window::kUsage.size()), opgrid::window::kUsage.data());
+    return 2;
+  }
+
   // Qt is given the program's name only, so no option on the command line
   // changes what the program does.
-  static int argc = 1;
+  static int qtArgc = 1;
   static char name[] = "opgrid";
-  static char *argv[] = {name, nullptr};
+  static char *qtArgv[] = {name, nullptr};
   QApplication::setApplicationName(QString::fromLatin1(name));
-  QApplication app(argc, argv);
+  QApplication app(qtArgc, qtArgv);
   opgrid::window::PrepareToolkit();
 
   opgrid::window::QtWindow window;
   window.Window().show();
+  if (start.file) {
+    // Opened once the window shows, so that a message about a bad file
+    // stands over it.
+    QTimer::singleShot(0, &window.Window(),
+                       [&window, file = *start.file] { window.Window().Perform(opgrid::window::OpenFileAction(file)); });
+  }
   return QApplication::exec();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/instruction_catalogue.h"
+#include "editor/program_document.h"
 
 namespace opgrid::window {
 
@@ -63,6 +64,11 @@ enum class Command {
   SelectLine,             // the user selected a line of the listing
   EditListingText,        // the user edited the listing text
   CloseWindow,            // the user asks to close the window
+  OpenProgram,            // Ctrl+O: the program file chosen in the open dialog
+  SaveProgram,            // Ctrl+S
+  SaveProgramAs,          // Ctrl+Shift+S
+  ExportListing,          // Ctrl+E
+  OpenProgramFile,        // a file dropped on the window or named on the command line
 };
 
 struct ControlSpec {
@@ -88,7 +94,9 @@ struct GridButtonSpec {
   bool visible;                         // false only for 0x5A
 };
 
-inline constexpr std::string_view kWindowCaption = "YKV-PROGRAMMIERHILFE 2";
+// The caption while no program file is open (the program document adds the
+// file's name in front of it).
+inline constexpr std::string_view kWindowCaption = editor::kProgramTitle;
 // The program's name, the caption of its message boxes.
 inline constexpr std::string_view kProgramName = "opgrid";
 inline constexpr int kClientWidthTwips = 12135;

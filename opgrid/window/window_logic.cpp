@@ -1,5 +1,7 @@
 #include "window/window_logic.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "devicelink/device_panel.h"
@@ -38,7 +40,90 @@ class Performing {
   bool previous_;
 };
 
+// Marks the logic busy for as long as it lives.
+class BusyWhile {
+ public:
+  explicit BusyWhile(bool &busy) : busy_(busy) { busy_ = true; }
+  ~BusyWhile() { busy_ = false; }
+  BusyWhile(const BusyWhile &) = delete;
+  BusyWhile &operator=(const BusyWhile &) = delete;
+
+ private:
+  bool &busy_;
+};
+
+Command CommandFor(editor::DocumentCommand command) {
+  switch (command) {
+    case editor::DocumentCommand::Open:
+      return Command::OpenProgram;
+    case editor::DocumentCommand::Save:
+      return Command::SaveProgram;
+    case editor::DocumentCommand::SaveAs:
+      return Command::SaveProgramAs;
+    case editor::DocumentCommand::ExportListing:
+      return Command::ExportListing;
+  }
+  return Command::None;
+}
+
+// An open rebuilds the program one instruction at a time, and each append
+// selects its line: only the last selection of a list is left to show, so
+// that a long program file reaches the screen without selecting (and
+// scrolling to) each of its lines in turn. The lists end as they would.
+void DropSupersededSelections(std::vector<Change> &changes) {
+  std::vector<std::string_view> selected;
+  std::vector<bool> keep(changes.size(), true);
+  for (std::size_t i = changes.size(); i-- > 0;) {
+    if (changes[i].kind != Change::Kind::SelectLine) continue;
+    if (std::find(selected.begin(), selected.end(), changes[i].control) != selected.end()) {
+      keep[i] = false;
+    } else {
+      selected.push_back(changes[i].control);
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!keep[i]) continue;
+    if (kept != i) changes[kept] = std::move(changes[i]);
+    ++kept;
+  }
+  changes.resize(kept);
+}
+
 }  // namespace
+
+std::span<const FileCommand> FileCommands() {
+  static const std::vector<FileCommand> commands = [] {
+    std::vector<FileCommand> made;
+    for (const editor::DocumentCommandEntry &entry : editor::DocumentCommands()) {
+      std::string shortcut = entry.shift ? "Strg+Umschalt+" : "Strg+";
+      shortcut += entry.key;
+      made.push_back({CommandFor(entry.command), entry.menuText, std::move(shortcut), entry.key, entry.shift});
+    }
+    return made;
+  }();
+  return commands;
+}
+
+std::string_view SaveDialogTitle(const editor::FileType &type) {
+  return type.extension == editor::kListingFileType.extension ? "Listing exportieren" : "Speichern unter";
+}
+
+StartArguments ReadStartArguments(std::span<const std::filesystem::path> arguments) {
+  const auto isOption = [](const std::filesystem::path &argument) {
+    return !argument.native().empty() && argument.native().front() == '-';
+  };
+  if (arguments.empty()) return {};
+  if (arguments.size() == 1 && !isOption(arguments[0]) && !arguments[0].empty()) return {true, arguments[0]};
+  if (arguments.size() == 2 && arguments[0] == "--" && !arguments[1].empty()) return {true, arguments[1]};
+  return {false, std::nullopt};
+}
+
+Action OpenFileAction(std::filesystem::path file) {
+  Action action{Command::OpenProgramFile};
+  action.file = std::move(file);
+  return action;
+}
 
 Action ClickAction(std::string_view name) {
   if (const ControlSpec *control = FindControl(name)) return {control->onClick};
@@ -60,7 +145,9 @@ std::string_view ViewControl(editor::View view) {
   return "List1";
 }
 
-WindowLogic::WindowLogic(editor::ProgramListing &listing) : listing_(listing) { listing_.SetObserver(this); }
+WindowLogic::WindowLogic(editor::ProgramListing &listing) : listing_(listing), document_(listing_, *this) {
+  listing_.SetObserver(this);
+}
 
 WindowLogic::~WindowLogic() { listing_.SetObserver(nullptr); }
 
@@ -71,15 +158,17 @@ void WindowLogic::SetSurface(Surface *surface) {
 
 Changes WindowLogic::Perform(const Action &action) {
   const Performing performing(inPerform_);
-  pending_ = {};
-  if (action.command == Command::CloseWindow) {
+  if (action.command == Command::CloseWindow && !documentBusy_) {
+    pending_ = {};
     CloseWindow();
     return std::exchange(pending_, {});
   }
   if (Busy()) {
-    pending_.refused = true;
-    return std::exchange(pending_, {});
+    Changes refused;
+    refused.refused = true;
+    return refused;
   }
+  pending_ = {};
   using editor::View;
   switch (action.command) {
     case Command::None:
@@ -88,16 +177,19 @@ Changes WindowLogic::Perform(const Action &action) {
     case Command::AppendInstruction:
       if (const editor::CatalogueEntry *entry = action.entry) {
         listing_.AppendInstruction(entry->value, entry->codeText, entry->mnemonic, entry->echoToListingText);
+        EditedProgram();
       }
       break;
     case Command::AppendFFPair:
       listing_.AppendFFPair();
+      EditedProgram();
       break;
     case Command::DeleteLastInstruction:
       listing_.DeleteLastInstruction();
+      EditedProgram();
       break;
     case Command::NewProgram:
-      listing_.NewProgram();
+      document_.NewProgramCommand();
       break;
     case Command::ShowListingView:
       listing_.ShowView(View::ListingView);
@@ -114,6 +206,25 @@ Changes WindowLogic::Perform(const Action &action) {
     case Command::EditListingText:
       listing_.SetListingText(action.text);
       break;
+    case Command::OpenProgram:
+      RunOnDocument([](editor::ProgramDocument &document) { document.OpenCommand(); });
+      DropSupersededSelections(pending_.changes);
+      break;
+    case Command::SaveProgram:
+      RunOnDocument([](editor::ProgramDocument &document) { document.SaveCommand(); });
+      break;
+    case Command::SaveProgramAs:
+      RunOnDocument([](editor::ProgramDocument &document) { document.SaveAsCommand(); });
+      break;
+    case Command::ExportListing:
+      RunOnDocument([](editor::ProgramDocument &document) { document.ExportListingCommand(); });
+      break;
+    case Command::OpenProgramFile:
+      if (!action.file.empty()) {
+        RunOnDocument([&action](editor::ProgramDocument &document) { document.OpenFileCommand(action.file); });
+        DropSupersededSelections(pending_.changes);
+      }
+      break;
     default:
       // The device link starts the operation on its thread and returns at
       // once; OperationStarted() has made the window busy by then.
@@ -125,15 +236,25 @@ Changes WindowLogic::Perform(const Action &action) {
   return std::exchange(pending_, {});
 }
 
-// Closing the window closes the port first: a running operation stops at its
-// next safe point, then the device thread closes the port and DeviceClosed()
-// lets the window go. Every request to close meanwhile is answered "not yet".
+// Closing the window: unsaved changes are asked about first, and the answer
+// Abbrechen keeps the window open, with the port (and an operation that
+// runs) as they were. Then the port is closed: a running operation stops at
+// its next safe point, the device thread closes the port, and DeviceClosed()
+// lets the window go. Every request to close meanwhile is answered "not
+// yet".
 void WindowLogic::CloseWindow() {
-  if (device_ == nullptr || deviceClosed_) {
+  if (deviceClosed_) {
     pending_.closeWindow = true;
     return;
   }
   if (closing_) return;
+  bool mayClose = true;
+  RunOnDocument([&mayClose](editor::ProgramDocument &document) { mayClose = document.CloseRequested(); });
+  if (!mayClose) return;
+  if (device_ == nullptr) {
+    pending_.closeWindow = true;
+    return;
+  }
   closing_ = true;
   if (surface_ != nullptr) surface_->ShowBusy(true);
   device_->WindowClosing();
@@ -142,6 +263,19 @@ void WindowLogic::CloseWindow() {
 
 void WindowLogic::Cancel() {
   if (device_ != nullptr) device_->Cancel();
+}
+
+void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command) {
+  const BusyWhile busy(documentBusy_);
+  command(document_);
+}
+
+void WindowLogic::EditedProgram() { document_.ProgramEdited(); }
+
+void WindowLogic::ApplyPending() {
+  if (surface_ == nullptr) return;
+  surface_->Apply(pending_);
+  pending_.changes.clear();
 }
 
 std::string WindowLogic::LocalText(std::string_view control) const {
@@ -172,10 +306,47 @@ void WindowLogic::Caption(Change change) {
 }
 
 void WindowLogic::ShowMessage(std::string_view text) {
-  if (surface_ != nullptr) surface_->ShowMessage(text);
+  if (surface_ == nullptr) return;
+  // What changed before the message is on the screen while it shows.
+  ApplyPending();
+  surface_->ShowMessage(text);
 }
 
-bool WindowLogic::Ask(std::string_view question) { return surface_ != nullptr && surface_->Ask(question); }
+// --- DocumentHost ------------------------------------------------------------------
+// Each dialog shows over what changed before it.
+
+editor::DocumentHost::SaveAnswer WindowLogic::AskSaveChanges(std::string_view question) {
+  if (dialogs_ == nullptr) return SaveAnswer::Cancel;
+  ApplyPending();
+  return dialogs_->AskSaveChanges(question);
+}
+
+std::optional<std::filesystem::path> WindowLogic::AskOpenFileName() {
+  if (dialogs_ == nullptr) return std::nullopt;
+  ApplyPending();
+  return dialogs_->AskOpenFileName(editor::kProgramFileType);
+}
+
+std::optional<std::filesystem::path> WindowLogic::AskSaveFileName(const editor::FileType &type,
+                                                                  const std::filesystem::path &suggested) {
+  if (dialogs_ == nullptr) return std::nullopt;
+  ApplyPending();
+  return dialogs_->AskSaveFileName(type, suggested);
+}
+
+void WindowLogic::ShowCaption(std::string_view caption) {
+  pending_.changes.push_back({Change::Kind::SetCaption, {}, std::string(caption)});
+}
+
+std::string WindowLogic::ListingFileText(std::string_view utf8) {
+  return surface_ != nullptr ? surface_->LocalFileText(utf8) : std::string(utf8);
+}
+
+bool WindowLogic::Ask(std::string_view question) {
+  if (surface_ == nullptr) return false;
+  ApplyPending();
+  return surface_->Ask(question);
+}
 
 void WindowLogic::Post(std::function<void()> task) {
   std::lock_guard lock(surfaceMutex_);

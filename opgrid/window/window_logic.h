@@ -7,15 +7,18 @@
 #ifndef OPGRID_WINDOW_WINDOW_LOGIC_H
 #define OPGRID_WINDOW_WINDOW_LOGIC_H
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devicelink/device_panel.h"
 #include "editor/instruction_catalogue.h"
+#include "editor/program_document.h"
 #include "editor/program_listing.h"
 #include "window/layout_table.h"
 
@@ -26,11 +29,44 @@ struct Action {
   const editor::CatalogueEntry *entry = nullptr;  // AppendInstruction
   std::optional<int> line = std::nullopt;         // SelectLine
   std::string text = {};                          // EditListingText (UTF-8, CR LF line breaks)
+  std::filesystem::path file = {};                // OpenProgramFile
 };
 
 // The action of a click on the control `name` of the layout table (a grid
 // button or a fixed control), or an action with Command::None.
 Action ClickAction(std::string_view name);
+
+// The program file commands as the window offers them, in the order of the
+// context menu of List1, List2 and Text3: the command, the menu entry's text,
+// the shortcut's text shown beside it ("Strg+O", "Strg+Umschalt+S") and its
+// key (Ctrl, with Shift where `shift` is set, and the upper-case letter `key`).
+struct FileCommand {
+  Command command;
+  std::string_view menuText;
+  std::string shortcutText;
+  char key;
+  bool shift;
+};
+std::span<const FileCommand> FileCommands();
+
+// The titles of the file dialogs: choosing a program to open, and a name to
+// save a program (`type` kProgramFileType) or the listing (kListingFileType) as.
+inline constexpr std::string_view kOpenDialogTitle = "Programm öffnen";
+std::string_view SaveDialogTitle(const editor::FileType &type);
+
+// The action of a file dropped on the window or named on the command line.
+Action OpenFileAction(std::filesystem::path file);
+
+// The program's command line, after the program's own name: nothing, one
+// program file to open at start, or "--" and one file (for a name that
+// begins with "-"). Anything else (options, several files) is refused with
+// kUsage and no window opens.
+struct StartArguments {
+  bool valid = true;
+  std::optional<std::filesystem::path> file;
+};
+StartArguments ReadStartArguments(std::span<const std::filesystem::path> arguments);
+inline constexpr std::string_view kUsage = "Aufruf: opgrid [--] [PROGRAMM.hex]";
 
 // One change of what the window shows. Controls are named as in the table.
 struct Change {
@@ -65,6 +101,28 @@ struct Changes {
 // The view rule: the one of List1, List2, Text3 that shows `view`.
 std::string_view ViewControl(editor::View view);
 
+// The toolkit's modal dialogs for the program file commands. A renderer
+// supplies its own; tests put a scripted one in their place.
+class FileDialogs {
+ public:
+  using SaveAnswer = editor::DocumentHost::SaveAnswer;
+
+  // The question `question` with the answers "Speichern", "Verwerfen" and
+  // "Abbrechen"; a box closed without an answer is Cancel.
+  virtual SaveAnswer AskSaveChanges(std::string_view question) = 0;
+  // The standard dialog for a file to open, with `type`'s filter; nothing
+  // when cancelled.
+  virtual std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) = 0;
+  // The standard dialog for a file to save, with `type`'s filter and
+  // extension, starting at `suggested` (which may be empty); nothing when
+  // cancelled.
+  virtual std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+                                                               const std::filesystem::path &suggested) = 0;
+
+ protected:
+  ~FileDialogs() = default;
+};
+
 // What the logic needs from the renderer for the device operations, which
 // run on the device thread while the window stays alive.
 class Surface {
@@ -95,12 +153,17 @@ class Surface {
   // (the renderer's close then performs CloseWindow once more, which lets it
   // go).
   virtual void CloseNow() = 0;
+  // `utf8` in the encoding of the window's own texts in a file: the ANSI
+  // code page on Windows; UTF-8 unless overridden.
+  virtual std::string LocalFileText(std::string_view utf8) const { return std::string(utf8); }
 
  protected:
   ~Surface() = default;
 };
 
-class WindowLogic final : public devicelink::DeviceWindow, private editor::ListingObserver {
+class WindowLogic final : public devicelink::DeviceWindow,
+                          private editor::ListingObserver,
+                          private editor::DocumentHost {
  public:
   // Follows `listing` until destroyed; `listing` must outlive it.
   explicit WindowLogic(editor::ProgramListing &listing);
@@ -113,6 +176,10 @@ class WindowLogic final : public devicelink::DeviceWindow, private editor::Listi
   // buttons do nothing and the window closes at once.
   void SetSurface(Surface *surface);
   void SetDeviceControl(devicelink::DeviceControl *device) { device_ = device; }
+  // The dialogs of the file commands; without them every dialog counts as
+  // cancelled (and the question as Abbrechen).
+  void SetFileDialogs(FileDialogs *dialogs) { dialogs_ = dialogs; }
+  FileDialogs *Dialogs() const { return dialogs_; }
 
   // Carries out `action` and says what changed. While an operation runs,
   // every action is refused but CloseWindow, which stops the operation as
@@ -122,13 +189,14 @@ class WindowLogic final : public devicelink::DeviceWindow, private editor::Listi
   // "Abbrechen" in the progress dialog.
   void Cancel();
 
-  // An operation is running or the port is being closed for the closing
-  // window: the window takes no input.
-  bool Busy() const { return busy_ || closing_; }
+  // An operation is running, the port is being closed for the closing
+  // window, or a file command shows its dialogs: the window takes no input.
+  bool Busy() const { return busy_ || closing_ || documentBusy_; }
   // The progress dialog is shown.
   bool ProgressShown() const { return progressShown_; }
 
   const editor::ProgramListing &Listing() const { return listing_; }
+  const editor::ProgramDocument &Document() const { return document_; }
 
   // DeviceWindow (the device link's side; Post from any thread, the rest on
   // the window thread)
@@ -156,6 +224,20 @@ class WindowLogic final : public devicelink::DeviceWindow, private editor::Listi
   void ViewChanged(editor::View view) override;
 
   void CloseWindow();
+  // DocumentHost (ShowMessage is shared with DeviceView)
+  SaveAnswer AskSaveChanges(std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName() override;
+  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+                                                       const std::filesystem::path &suggested) override;
+  void ShowCaption(std::string_view caption) override;
+  std::string ListingFileText(std::string_view utf8) override;
+
+  // Runs a command of the program document; the window is busy meanwhile,
+  // as its dialogs are modal.
+  void RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command);
+  void EditedProgram();
+  // Hands what changed so far to the screen, before a dialog shows.
+  void ApplyPending();
   void Caption(Change change);
   std::string LocalText(std::string_view control) const;
 
@@ -164,7 +246,10 @@ class WindowLogic final : public devicelink::DeviceWindow, private editor::Listi
   mutable std::mutex surfaceMutex_;
   Surface *surface_ = nullptr;
   devicelink::DeviceControl *device_ = nullptr;
-  bool busy_ = false;
+  FileDialogs *dialogs_ = nullptr;
+  editor::ProgramDocument document_;
+  bool busy_ = false;            // a device operation runs
+  bool documentBusy_ = false;    // a file command runs (its dialogs are modal)
   bool closing_ = false;         // WindowClosing() was called
   bool deviceClosed_ = false;    // DeviceClosed() came: the window may go
   bool inPerform_ = false;

@@ -105,6 +105,14 @@ class MessageBoxWatcher final : public QObject {
     auto *box = qobject_cast<QMessageBox *>(object);
     if (box != nullptr && event->type() == QEvent::Show && !event->spontaneous()) {
       QTimer::singleShot(0, box, [box] {
+        // Closing the window over a composed program asks first; the
+        // program is not kept.
+        for (QAbstractButton *button : box->buttons()) {
+          if (button->text() != QStringLiteral("Verwerfen")) continue;
+          Print("question=" + box->text().toStdString());
+          button->click();
+          return;
+        }
         Print("message=" + box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
               std::to_string(box->buttons().size()));
         if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {

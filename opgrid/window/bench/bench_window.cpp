@@ -6,6 +6,9 @@
 //    32,000 instructions (from 100 on every click also scrolls the list and
 //    repaints all its visible rows),
 //  - the cost of choosing "Text des Listings" at 32,767 instructions,
+//  - opening a program file of 32,767 bytes (the lists rebuilt and shown),
+//    and one click and one "Zeile löschen" with a file of 32,000 bytes open
+//    (each compares the program with the file's bytes for the caption).
 //  - with the real lineio on a pseudo-terminal as COM1: a transfer of the
 //    byte 16 started from the window (7800 ms by the press timings), its
 //    measured length against that, and the window thread's longest gap
@@ -26,10 +29,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "editor/instruction_catalogue.h"
+#include "editor/intel_hex.h"
 #include "editor/program_listing.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
@@ -166,6 +172,53 @@ void MeasureListingText(opgrid::window::QtWindow &window) {
               listing.AddressCounter(), f.median, f.max);
 }
 
+std::filesystem::path WriteProgramFile(const char *name, std::size_t bytes) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+  const std::vector<std::uint8_t> program(bytes, 0xDA);  // "Call 0A", the longest line
+  std::ofstream(file, std::ios::binary) << opgrid::editor::WriteIntelHex(program);
+  return file;
+}
+
+void MeasureOpen(opgrid::window::QtWindow &window) {
+  opgrid::window::Form1 &form = window.Window();
+  const std::filesystem::path file = WriteProgramFile("bench_window_open.hex", opgrid::editor::kMaxInstructions);
+  std::vector<double> samples;
+  for (int i = 0; i < 7; ++i) {
+    form.Perform({Command::NewProgram});
+    QApplication::processEvents();
+    const Clock::time_point start = Clock::now();
+    form.Perform(opgrid::window::OpenFileAction(file));
+    QApplication::processEvents();
+    samples.push_back(Milliseconds(Clock::now() - start));
+  }
+  const Figures f = Summarise(samples);
+  std::printf("opening a program file of %d bytes: %.1f ms median, %.1f ms max (%d instructions shown)\n",
+              opgrid::editor::kMaxInstructions, f.median, f.max, window.Listing().AddressCounter());
+
+  const std::filesystem::path open = WriteProgramFile("bench_window_32000.hex", 32000);
+  form.Perform(opgrid::window::OpenFileAction(open));
+  auto *button = form.findChild<QPushButton *>(QStringLiteral("Grid21"));
+  auto *remove = form.findChild<QPushButton *>(QStringLiteral("Command115"));
+  std::vector<double> clicks;
+  std::vector<double> deletes;
+  for (int i = 0; i < 300; ++i) {
+    Clock::time_point start = Clock::now();
+    button->click();
+    QApplication::processEvents();
+    clicks.push_back(Milliseconds(Clock::now() - start));
+    start = Clock::now();
+    remove->click();
+    QApplication::processEvents();
+    deletes.push_back(Milliseconds(Clock::now() - start));
+  }
+  const Figures c = Summarise(clicks);
+  const Figures d = Summarise(deletes);
+  std::printf("with a file of 32000 bytes open: one click %.3f ms median (%.3f max), one delete back to the file's "
+              "bytes %.3f ms median (%.3f max)\n",
+              c.median, c.max, d.median, d.max);
+  std::filesystem::remove(file);
+  std::filesystem::remove(open);
+}
 #ifdef OPGRID_BENCH_REAL_LINEIO
 void WaitWhileBusy(opgrid::window::QtWindow &window) {
   while (window.Logic().Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -236,6 +289,7 @@ int main(int argc, char *argv[]) {
   WaitUntilShown(window.Window());
   MeasureClicks(window);
   MeasureListingText(window);
+  MeasureOpen(window);
 #ifdef OPGRID_BENCH_REAL_LINEIO
   MeasureTransfer(window);
 #endif

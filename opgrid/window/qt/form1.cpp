@@ -4,22 +4,31 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextCursor>
+#include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "window/layout_table.h"
@@ -42,6 +51,18 @@ QString ShownText(std::string_view listingText) {
 std::string ListingTextOf(QString shownText) {
   shownText.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   return shownText.toStdString();
+}
+
+// File names as the system spells them (bytes on Linux) and as Qt shows them.
+std::filesystem::path PathOf(const QString &name) { return QFile::encodeName(name).toStdString(); }
+QString NameOf(const std::filesystem::path &path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+
+// The one local file that a drag carries, or nothing.
+std::optional<QString> SingleLocalFile(const QMimeData *data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+  return urls.first().toLocalFile();
 }
 
 QFont ToQFont(const FontSpec &spec) {
@@ -181,10 +202,14 @@ Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logi
   SpaceColumnDigits();
   SetTabOrder();
   CentreOnScreen();
+  BuildFileShortcuts();
+  setAcceptDrops(true);
   logic_.SetSurface(this);
+  logic_.SetFileDialogs(this);
 }
 
 Form1::~Form1() {
+  if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
   logic_.SetSurface(nullptr);
   ShowBusy(false);
 }
@@ -245,6 +270,53 @@ void Form1::ConnectControl(const ControlSpec &spec, QWidget *control) {
       Perform({Command::EditListingText, nullptr, std::nullopt, ListingTextOf(box->toPlainText())});
     });
   }
+  // The boxes of the listing offer the file commands in their context menu;
+  // the text box keeps its own commands above them.
+  if (auto *list = qobject_cast<LineList *>(control)) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint &at) { ShowFileMenu(nullptr, list->viewport()->mapToGlobal(at)); });
+  }
+  if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint &at) {
+      ShowFileMenu(box->createStandardContextMenu(at), box->viewport()->mapToGlobal(at));
+    });
+    // A file dropped on the text box is opened by the window, not inserted
+    // as its name.
+    box->setAcceptDrops(false);
+    box->viewport()->setAcceptDrops(false);
+  }
+}
+
+void Form1::BuildFileShortcuts() {
+  for (const FileCommand &file : FileCommands()) {
+    const QKeyCombination keys(file.shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
+                               static_cast<Qt::Key>(Qt::Key_A + (file.key - 'A')));
+    auto *shortcut = new QShortcut(QKeySequence(keys), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    const Action action{file.command};
+    connect(shortcut, &QShortcut::activated, this, [this, action] { Perform(action); });
+  }
+}
+
+void Form1::ShowFileMenu(QMenu *menu, const QPoint &globalPos) {
+  const std::unique_ptr<QMenu> shown(menu != nullptr ? menu : new QMenu(this));
+  // While an operation runs, the text box's own commands only.
+  const bool offered = !logic_.Busy();
+  if (!offered && shown->isEmpty()) return;
+  if (offered && !shown->isEmpty()) shown->addSeparator();
+  std::vector<std::pair<QAction *, Command>> commands;
+  for (const FileCommand &file : FileCommands()) {
+    if (!offered) break;
+    // The text after the tab stands in the menu's shortcut column.
+    commands.emplace_back(shown->addAction(FromUtf8(file.menuText) + QLatin1Char('\t') + FromUtf8(file.shortcutText)),
+                          file.command);
+  }
+  QAction *chosen = shown->exec(globalPos);
+  for (const auto &[action, command] : commands) {
+    if (action == chosen) Perform({command});
+  }
 }
 
 void Form1::SpaceColumnDigits() {
@@ -278,7 +350,20 @@ void Form1::CentreOnScreen() {
 void Form1::Perform(const Action &action) { Apply(logic_.Perform(action)); }
 
 void Form1::closeEvent(QCloseEvent *event) {
-  event->setAccepted(logic_.Perform({Command::CloseWindow}).closeWindow);
+  const Changes changes = logic_.Perform({Command::CloseWindow});
+  Apply(changes);
+  event->setAccepted(changes.closeWindow);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent *event) {
+  if (SingleLocalFile(event->mimeData()) && !logic_.Busy()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent *event) {
+  const std::optional<QString> file = SingleLocalFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  Perform(OpenFileAction(PathOf(*file)));
 }
 
 // --- Surface -------------------------------------------------------------------
@@ -391,5 +476,41 @@ void Form1::HideProgress() {
 }
 
 void Form1::CloseNow() { close(); }
+
+// --- FileDialogs ---------------------------------------------------------------
+
+FileDialogs::SaveAnswer Form1::AskSaveChanges(std::string_view question) {
+  QMessageBox box(QMessageBox::Question, FromUtf8(kProgramName), FromUtf8(question), QMessageBox::NoButton, this);
+  QPushButton *save = box.addButton(FromUtf8(editor::kAnswerSave), QMessageBox::AcceptRole);
+  QPushButton *discard = box.addButton(FromUtf8(editor::kAnswerDiscard), QMessageBox::DestructiveRole);
+  QPushButton *cancel = box.addButton(FromUtf8(editor::kAnswerCancel), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return SaveAnswer::Save;
+  if (box.clickedButton() == discard) return SaveAnswer::Discard;
+  return SaveAnswer::Cancel;
+}
+
+std::optional<std::filesystem::path> Form1::AskOpenFileName(const editor::FileType &type) {
+  QFileDialog dialog(this, FromUtf8(kOpenDialogTitle));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(FromUtf8(type.filterText));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return PathOf(dialog.selectedFiles().first());
+}
+
+std::optional<std::filesystem::path> Form1::AskSaveFileName(const editor::FileType &type,
+                                                           const std::filesystem::path &suggested) {
+  QFileDialog dialog(this, FromUtf8(SaveDialogTitle(type)));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(FromUtf8(type.filterText));
+  dialog.setDefaultSuffix(FromUtf8(type.extension));
+  if (!suggested.empty()) dialog.selectFile(NameOf(suggested));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return PathOf(dialog.selectedFiles().first());
+}
 
 }  // namespace opgrid::window

@@ -7,8 +7,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,11 +18,13 @@
 
 #include "window/window_logic.h"
 
+class QMenu;
+
 namespace opgrid::window {
 
 class ProgressDialog;
 
-class Form1 : public QWidget, private Surface {
+class Form1 : public QWidget, private Surface, private FileDialogs {
   Q_OBJECT
 
  public:
@@ -34,6 +38,9 @@ class Form1 : public QWidget, private Surface {
 
  protected:
   void closeEvent(QCloseEvent *event) override;
+  // A single local file dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
 
  private:
   // Surface
@@ -47,7 +54,17 @@ class Form1 : public QWidget, private Surface {
   void HideProgress() override;
   void CloseNow() override;
 
+  // FileDialogs
+  SaveAnswer AskSaveChanges(std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) override;
+  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+                                                       const std::filesystem::path &suggested) override;
+
   void BuildControls();
+  void BuildFileShortcuts();
+  // The context menu of a listing box at `globalPos`: `menu` (the text box's
+  // own commands, or empty) followed by the file commands.
+  void ShowFileMenu(QMenu *menu, const QPoint &globalPos);
   void BuildGrid();
   void ConnectControl(const ControlSpec &spec, QWidget *control);
   void SpaceColumnDigits();

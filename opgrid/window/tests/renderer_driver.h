@@ -5,17 +5,23 @@
 #ifndef OPGRID_WINDOW_TESTS_RENDERER_DRIVER_H
 #define OPGRID_WINDOW_TESTS_RENDERER_DRIVER_H
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fake_lineio.h"
 #include "window/layout_table.h"
+#include "window/window_logic.h"
 
 namespace window_test {
 
@@ -72,6 +78,54 @@ class DeviceGate {
   bool released_ = false;
 };
 
+// Takes the place of the toolkit's file dialogs: writes down each dialog it
+// is asked for and answers from its script; a dialog without a scripted
+// answer fails the test and counts as cancelled.
+class ScriptedDialogs final : public opgrid::window::FileDialogs {
+ public:
+  SaveAnswer AskSaveChanges(std::string_view question) override {
+    calls.push_back("ask " + std::string(question));
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << question;
+      return SaveAnswer::Cancel;
+    }
+    return Take(answers);
+  }
+  std::optional<std::filesystem::path> AskOpenFileName(const opgrid::editor::FileType &type) override {
+    calls.push_back("open " + std::string(type.filterText));
+    if (openNames.empty()) {
+      ADD_FAILURE() << "unexpected open dialog";
+      return std::nullopt;
+    }
+    return Take(openNames);
+  }
+  std::optional<std::filesystem::path> AskSaveFileName(const opgrid::editor::FileType &type,
+                                                       const std::filesystem::path &suggested) override {
+    const std::u8string name = suggested.filename().u8string();
+    calls.push_back("save " + std::string(type.filterText) + " [" + std::string(name.begin(), name.end()) + "]");
+    if (saveNames.empty()) {
+      ADD_FAILURE() << "unexpected save dialog";
+      return std::nullopt;
+    }
+    return Take(saveNames);
+  }
+
+  std::vector<std::string> TakeCalls() { return std::exchange(calls, {}); }
+
+  std::vector<std::string> calls;
+  std::deque<SaveAnswer> answers;
+  std::deque<std::optional<std::filesystem::path>> openNames;
+  std::deque<std::optional<std::filesystem::path>> saveNames;
+
+ private:
+  template <typename T>
+  static T Take(std::deque<T> &queue) {
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+  }
+};
+
 // A font as the renderer set it on a control.
 struct DrawnFont {
   std::string family;
@@ -94,6 +148,25 @@ class RendererDriver {
   virtual void Type(std::string_view control, std::string_view text) = 0;
   // Asks the window to close, as the window's close box does.
   virtual void Close() = 0;
+  // The window has not been closed.
+  virtual bool IsOpen() const = 0;
+
+  // Ctrl (and Shift where `shift` is set) with the letter `key`, typed while
+  // `control` has the focus; returns once its command has run.
+  virtual void PressShortcut(std::string_view control, char key, bool shift) = 0;
+  // A local file dropped on the window; returns once it has been handled.
+  virtual void DropFile(const std::filesystem::path &file) = 0;
+  // Opens the context menu of `control` as a right click does, and returns
+  // its entries' texts (a tab before the shortcut's text), separators left
+  // out; chooses the entry `choose` when it is not empty (its command has run
+  // on return), else closes the menu.
+  virtual std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) = 0;
+  // The window's file dialogs, scripted by the test.
+  virtual ScriptedDialogs &Dialogs() = 0;
+  // The texts of the message boxes shown so far, in order, each answered at
+  // once: with OK, a question with "Ja" when `answerYes`, else "Nein".
+  virtual std::vector<std::string> Messages() const = 0;
+  bool answerYes = false;
 
   virtual std::vector<std::string> Lines(std::string_view list) const = 0;
   virtual std::optional<int> SelectedLine(std::string_view list) const = 0;
@@ -139,12 +212,8 @@ class RendererDriver {
   virtual std::optional<ShownProgress> Progress() const = 0;
   // Clicks "Abbrechen" in the progress dialog.
   virtual void ClickAbbrechen() = 0;
-  // The texts of the message boxes shown so far, in order; each was answered
-  // at once, a question with "Ja" when `answerYes`, else "Nein".
-  virtual std::vector<std::string> Messages() const = 0;
-  bool answerYes = false;
   // The window has closed (after Close(), once the port is closed).
-  virtual bool Closed() const = 0;
+  bool Closed() const { return !IsOpen(); }
 };
 
 // A fresh window, shown, with an empty program and the program's own device

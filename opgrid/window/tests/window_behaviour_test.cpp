@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devicelink/progress.h"
+#include "../../editor/tests/test_folder.h"
 #include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
 #include "renderer_driver.h"
@@ -452,6 +453,8 @@ TEST_F(WindowDevice, ClosingDuringAnOperationStopsItAndClosesThePortLast) {
     HoldAt(row.holdAt);
     window_->Click(row.button);
     ASSERT_TRUE(Held());
+    // The changed program is not kept: the question is answered "Verwerfen".
+    window_->Dialogs().answers.push_back(window_test::ScriptedDialogs::SaveAnswer::Discard);
     window_->Close();
     EXPECT_FALSE(window_->Closed());  // not before the port is closed
     Release();
@@ -513,6 +516,269 @@ TEST_F(WindowDevice, ALongPageSelectionIsAskedAboutOverTheWindow) {
       EXPECT_TRUE(window_->DeviceCalls().empty());
     }
   }
+}
+
+// --- Program files ------------------------------------------------------------------
+
+using opgrid::editor::testing::ReadFile;
+using opgrid::editor::testing::TestFolder;
+using opgrid::editor::testing::WriteFile;
+using Answer = window_test::ScriptedDialogs::SaveAnswer;
+using Lines = std::vector<std::string>;
+
+const std::string kTitle(kWindowCaption);
+const std::string kAsk = "ask " + std::string(opgrid::editor::kSaveChangesQuestion);
+const std::string kOpenDialog = "open Intel-HEX (*.hex)";
+
+// What the three views of the listing show.
+struct Views {
+  Lines listing;
+  Lines bytes;
+  std::optional<int> selected;
+  std::string listingText;  // Text3 as it is, before the text view is chosen
+  bool operator==(const Views &) const = default;
+};
+
+Views ViewsOf(const RendererDriver &window) {
+  return {window.Lines("List1"), window.Lines("List2"), window.SelectedLine("List1"), window.Text("Text3")};
+}
+
+// Ways of reaching the file commands, each tried by the tables below.
+enum class Way { Shortcut, ShortcutInTextBox, ListMenu, TextMenu };
+
+void RunFileCommand(RendererDriver &window, Way way, Command command) {
+  for (const FileCommand &file : FileCommands()) {
+    if (file.command != command) continue;
+    const std::string entry = std::string(file.menuText) + "\t" + file.shortcutText;
+    switch (way) {
+      case Way::Shortcut:
+        window.PressShortcut("Grid11", file.key, file.shift);
+        break;
+      case Way::ShortcutInTextBox:
+        window.PressShortcut("Text2", file.key, file.shift);
+        break;
+      case Way::ListMenu:
+        window.ContextMenu(window.Visible("List2") ? "List2" : "List1", entry);
+        break;
+      case Way::TextMenu:
+        window.Click("Option3");
+        window.ContextMenu("Text3", entry);
+        break;
+    }
+  }
+}
+
+struct ProgramCase {
+  const char *name;
+  std::vector<std::string> clicks;
+};
+const ProgramCase kPrograms[] = {
+    {"one instruction", {"Grid11"}},
+    {"the FF pair and an echoed = 0", {"Command195", "Grid10", "GridDC", "Grid10"}},
+    {"an odd number of FF after a delete", {"Grid11", "Command195", "Command195", "Command115"}},
+    {"every column", {"Grid11", "Grid22", "Grid33", "Grid44", "Grid55", "Grid66", "Grid77", "Grid87", "Grid99",
+                      "GridAA", "GridBB", "GridCC", "GridDD", "GridE0"}},
+};
+
+TEST_F(WindowBehaviour, ASavedProgramOpensAgainWithTheViewsOfItsClicks) {
+  const TestFolder folder;
+  for (const ProgramCase &program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    const auto file = folder / (std::string(program.name) + ".hex");
+    Fresh();
+    ClickAll(program.clicks);
+    window_->Dialogs().saveNames.push_back(file);
+    window_->PressShortcut("List1", 'S', false);
+    EXPECT_EQ(window_->Dialogs().TakeCalls(), Lines{"save Intel-HEX (*.hex) []"});
+    EXPECT_EQ(window_->Caption(), std::string(program.name) + ".hex – " + kTitle);
+    const Views clicked = ViewsOf(*window_);
+    window_->Click("Option3");
+    const std::string clickedText = window_->Text("Text3");
+
+    // Opened in a fresh window in each of the ways a file is opened.
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(way);
+      Fresh();
+      if (way == 0) {
+        window_->Dialogs().openNames.push_back(file);
+        window_->PressShortcut("Text2", 'O', false);
+        EXPECT_EQ(window_->Dialogs().TakeCalls(), Lines{kOpenDialog});
+      } else if (way == 1) {
+        window_->DropFile(file);
+      } else {
+        window_->Dialogs().openNames.push_back(file);
+        window_->ContextMenu("List1", "Programm öffnen…\tStrg+O");
+      }
+      // The lines and the text as clicked; the last line selected, as after
+      // clicking the buttons of the program's bytes one by one.
+      const Views opened = ViewsOf(*window_);
+      EXPECT_EQ(opened.listing, clicked.listing);
+      EXPECT_EQ(opened.bytes, clicked.bytes);
+      EXPECT_EQ(opened.listingText, clicked.listingText);
+      EXPECT_EQ(opened.selected, std::optional<int>(static_cast<int>(clicked.listing.size()) - 1));
+      EXPECT_EQ(window_->Caption(), std::string(program.name) + ".hex – " + kTitle);
+      EXPECT_TRUE(window_->Messages().empty());
+      window_->Click("Option3");
+      EXPECT_EQ(window_->Text("Text3"), clickedText);
+    }
+  }
+}
+
+TEST_F(WindowBehaviour, TheCaptionNamesTheFileAndMarksUnsavedChanges) {
+  const TestFolder folder;
+  EXPECT_EQ(window_->Caption(), kTitle);
+  window_->Click("Grid11");
+  EXPECT_EQ(window_->Caption(), kTitle);  // no file yet
+  window_->Dialogs().saveNames.push_back(folder / "blink.hex");
+  window_->PressShortcut("List1", 'S', false);
+  EXPECT_EQ(window_->Caption(), "blink.hex – " + kTitle);
+  window_->Click("Grid12");
+  EXPECT_EQ(window_->Caption(), "*blink.hex – " + kTitle);
+  window_->Click("Command115");  // back to what was saved
+  EXPECT_EQ(window_->Caption(), "blink.hex – " + kTitle);
+  window_->Click("Command114");  // a new program belongs to no file
+  EXPECT_EQ(window_->Caption(), kTitle);
+}
+
+TEST_F(WindowBehaviour, SaveAsAndExportAskForANameEveryTime) {
+  const TestFolder folder;
+  for (const Way way : {Way::Shortcut, Way::ShortcutInTextBox, Way::ListMenu, Way::TextMenu}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Fresh();
+    ClickAll({"Grid11", "Grid10"});
+    window_->Dialogs().saveNames.push_back(folder / "a.hex");
+    RunFileCommand(*window_, way, Command::SaveProgram);
+    window_->Dialogs().saveNames.push_back(folder / "b.hex");
+    RunFileCommand(*window_, way, Command::SaveProgramAs);
+    EXPECT_EQ(window_->Caption(), "b.hex – " + kTitle);
+    window_->Dialogs().saveNames.push_back(folder / "b.txt");
+    RunFileCommand(*window_, way, Command::ExportListing);
+    EXPECT_EQ(window_->Dialogs().TakeCalls(),
+              (Lines{"save Intel-HEX (*.hex) []", "save Intel-HEX (*.hex) [a.hex]", "save Text (*.txt) [b.txt]"}));
+    EXPECT_EQ(ReadFile(folder / "a.hex"), ReadFile(folder / "b.hex"));
+    EXPECT_EQ(ReadFile(folder / "a.hex"), ":020000001110DD\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFile(folder / "b.txt"), "0: 11  Port=1\r\n1: 10   Port=0\r\n\r\n");
+    EXPECT_TRUE(window_->Messages().empty());
+  }
+}
+
+struct CloseCase {
+  const char *name;
+  std::vector<std::string> clicks;
+  bool saveFirst;                 // saved as a file before the clicks
+  std::vector<Answer> answers;    // to the question
+  std::vector<bool> saveDialog;   // a name is given (true) or the dialog cancelled
+  bool asked;
+  bool closes;
+};
+const CloseCase kCloseCases[] = {
+    {"empty program", {}, false, {}, {}, false, true},
+    {"changed, Verwerfen", {"Grid11"}, false, {Answer::Discard}, {}, true, true},
+    {"changed, Abbrechen", {"Grid11"}, false, {Answer::Cancel}, {}, true, false},
+    {"changed, Speichern", {"Grid11"}, false, {Answer::Save}, {true}, true, true},
+    {"changed, Speichern, the dialog cancelled", {"Grid11"}, false, {Answer::Save}, {false}, true, false},
+    {"saved and unchanged", {}, true, {}, {}, false, true},
+    {"saved, then changed", {"Grid12"}, true, {Answer::Discard}, {}, true, true},
+    {"changed, then deleted down to nothing", {"Grid11", "Command115"}, false, {}, {}, false, true},
+    {"a new program after a change", {"Grid11", "Command114"}, false, {}, {}, false, true},
+};
+
+// Over the device link and the lineio double: a close that goes ahead closes
+// the port before the window goes.
+TEST_F(WindowDevice, ClosingAsksOnlyWhenTheProgramWasChanged) {
+  const TestFolder folder;
+  for (const CloseCase &row : kCloseCases) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    const auto file = folder / (std::string(row.name) + ".hex");
+    if (row.saveFirst) {
+      window_->Click("Grid11");
+      window_->Dialogs().saveNames.push_back(file);
+      window_->PressShortcut("List1", 'S', false);
+      window_->Dialogs().TakeCalls();
+    }
+    ClickAll(row.clicks);
+    for (const Answer answer : row.answers) window_->Dialogs().answers.push_back(answer);
+    for (const bool named : row.saveDialog) {
+      window_->Dialogs().saveNames.push_back(named ? std::optional(file) : std::nullopt);
+    }
+    window_->Close();
+    const Lines calls = window_->Dialogs().TakeCalls();
+    EXPECT_EQ(!calls.empty() && calls.front() == kAsk, row.asked);
+    if (row.closes) {
+      EXPECT_TRUE(window_->RunUntil([&] { return !window_->IsOpen(); }));
+    }
+    EXPECT_EQ(window_->IsOpen(), !row.closes);
+    EXPECT_EQ(window_->DeviceCalls(), row.closes ? Lines{"CLOSECOM"} : Lines{});
+    if (row.closes && !row.saveDialog.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(file));
+    }
+  }
+}
+
+TEST_F(WindowBehaviour, OpeningOverUnsavedChangesAsksFirst) {
+  const TestFolder folder;
+  WriteFile(folder / "other.hex", ":0100000012ED\r\n:00000001FF\r\n");
+  window_->Click("Grid11");
+  window_->Dialogs().answers.push_back(Answer::Cancel);
+  window_->PressShortcut("List1", 'O', false);
+  EXPECT_EQ(window_->Dialogs().TakeCalls(), Lines{kAsk});
+  EXPECT_EQ(window_->Lines("List1"), Lines{"0: 11  Port=1"});
+  window_->Dialogs().answers.push_back(Answer::Discard);
+  window_->DropFile(folder / "other.hex");
+  EXPECT_EQ(window_->Dialogs().TakeCalls(), Lines{kAsk});
+  EXPECT_EQ(window_->Lines("List1"), Lines{"0: 12  Port=2"});
+  EXPECT_EQ(window_->Caption(), "other.hex – " + kTitle);
+}
+
+struct BadFileCase {
+  const char *name;
+  const char *contents;  // nullptr: the file does not exist
+  const char *message;   // a part of the message
+};
+const BadFileCase kBadFiles[] = {
+    {"checksum", ":0100000012EE\r\n:00000001FF\r\n", "Zeile 1 eine falsche Prüfsumme"},
+    {"record type", ":0100000012ED\r\n:020000040000FA\r\n:00000001FF\r\n", "Typ 04"},
+    {"no instruction", ":020000001100ED\r\n:00000001FF\r\n", "Adresse 1 das Byte 00"},
+    {"not Intel HEX", "Port=1\r\n", "keine Intel-HEX-Datei"},
+    {"missing", nullptr, "kann nicht gelesen werden"},
+};
+
+TEST_F(WindowBehaviour, ABadFileShowsItsMessageAndLeavesTheProgramAsItWas) {
+  const TestFolder folder;
+  for (const BadFileCase &row : kBadFiles) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    const auto file = folder / (std::string(row.name) + ".hex");
+    if (row.contents != nullptr) WriteFile(file, row.contents);
+    ClickAll({"Grid11", "Grid10", "Option2"});
+    const Views before = ViewsOf(*window_);
+    window_->Dialogs().answers.push_back(Answer::Discard);
+    window_->DropFile(file);
+    EXPECT_EQ(ViewsOf(*window_), before);
+    EXPECT_TRUE(window_->Visible("List2"));
+    EXPECT_EQ(window_->Caption(), kTitle);
+    const Lines messages = window_->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(row.message), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(std::string(row.name) + ".hex"), std::string::npos) << messages[0];
+  }
+}
+
+TEST_F(WindowBehaviour, TheListingBoxesOfferTheFileCommandsInTheirContextMenu) {
+  Lines fileEntries;
+  for (const FileCommand &file : FileCommands()) fileEntries.push_back(std::string(file.menuText) + "\t" + file.shortcutText);
+  EXPECT_EQ(fileEntries, (Lines{"Programm öffnen…\tStrg+O", "Programm speichern\tStrg+S",
+                                "Speichern unter…\tStrg+Umschalt+S", "Listing exportieren…\tStrg+E"}));
+  EXPECT_EQ(window_->ContextMenu("List1", ""), fileEntries);
+  window_->Click("Option2");
+  EXPECT_EQ(window_->ContextMenu("List2", ""), fileEntries);
+  window_->Click("Option3");
+  // The text box keeps its own commands (cut, copy, paste and more) first.
+  const Lines text = window_->ContextMenu("Text3", "");
+  ASSERT_GT(text.size(), fileEntries.size() + 2);
+  EXPECT_EQ(Lines(text.end() - 4, text.end()), fileEntries);
+  EXPECT_TRUE(window_->Dialogs().calls.empty());
 }
 
 }  // namespace

@@ -223,5 +223,52 @@ TEST(ClickActions, ControlsWithoutAClickHaveNoAction) {
   EXPECT_EQ(grid.entry->value, 0x5A);
 }
 
+TEST_F(WindowLogicTest, FileCommandsAreRefusedWhileADeviceOperationRuns) {
+  Click("Grid11");
+  device_.holds = true;
+  Click("Command190");
+  std::vector<Changes> during;
+  for (const Command command :
+       {Command::OpenProgram, Command::SaveProgram, Command::SaveProgramAs, Command::ExportListing}) {
+    during.push_back(logic_.Perform({command}));
+  }
+  during.push_back(logic_.Perform(OpenFileAction("program.hex")));
+  ASSERT_EQ(during.size(), 5u);
+  for (const Changes &changes : during) {
+    EXPECT_TRUE(changes.refused);
+    EXPECT_FALSE(changes.closeWindow);
+  }
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"TransferProgram"});
+  device_.Finish();
+}
+
+TEST(StartArguments, OneFileOrNothingElseIsRefused) {
+  using Paths = std::vector<std::filesystem::path>;
+  struct Row {
+    const char *name;
+    Paths arguments;
+    bool valid;
+    std::optional<std::filesystem::path> file;
+  };
+  const Row rows[] = {
+      {"nothing", {}, true, std::nullopt},
+      {"one file", {"blink.hex"}, true, "blink.hex"},
+      {"a name with blanks", {"mein programm.hex"}, true, "mein programm.hex"},
+      {"a name after --", {"--", "-x.hex"}, true, "-x.hex"},
+      {"an option", {"-platform"}, false, std::nullopt},
+      {"an option and a file", {"--help", "blink.hex"}, false, std::nullopt},
+      {"two files", {"a.hex", "b.hex"}, false, std::nullopt},
+      {"two files after --", {"--", "a.hex", "b.hex"}, false, std::nullopt},
+      {"-- alone", {"--"}, false, std::nullopt},
+      {"an empty name", {""}, false, std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const StartArguments start = ReadStartArguments(row.arguments);
+    EXPECT_EQ(start.valid, row.valid);
+    EXPECT_EQ(start.file, row.file);
+  }
+}
+
 }  // namespace
 }  // namespace opgrid::window

@@ -1,6 +1,8 @@
 #include "window/win32/form.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +24,23 @@ constexpr DWORD kWindowExStyle = 0;
 // Control ids start above IDOK and IDCANCEL, which the keyboard navigation
 // sends for Enter and Esc.
 constexpr int kFirstControlId = 1000;
+// The file commands (in the order of FileCommands()), from their shortcuts
+// and the context menu, and the text box's own commands in its menu.
+constexpr int kFirstFileCommandId = 900;
+enum EditCommandId : int { kUndo = 920, kCut, kCopy, kPaste, kClear, kSelectAll };
+struct EditCommand {
+  int id;
+  const wchar_t *text;
+};
+// As the system's own edit menu offers them, in the window's language.
+constexpr EditCommand kEditCommands[] = {
+    {kUndo, L"&Rückgängig\tStrg+Z"}, {0, nullptr},
+    {kCut, L"&Ausschneiden\tStrg+X"}, {kCopy, L"&Kopieren\tStrg+C"}, {kPaste, L"E&infügen\tStrg+V"},
+    {kClear, L"&Löschen\tEntf"},      {0, nullptr},
+    {kSelectAll, L"Alles &markieren\tStrg+A"},
+};
+// The longest path the file dialogs hand back.
+constexpr DWORD kPathCharacters = 32768;
 
 struct ControlClass {
   const wchar_t *name;
@@ -138,6 +157,42 @@ std::wstring WideWindowText(HWND control) {
   return text;
 }
 
+// "Intel-HEX (*.hex)", NUL, "*.hex", NUL, NUL: the dialogs' filter.
+std::wstring FilterOf(const editor::FileType &type) {
+  std::wstring filter = WideFromUtf8(type.filterText);
+  filter.push_back(L'\0');
+  filter += WideFromUtf8(type.pattern);
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  return filter;
+}
+
+HACCEL CreateFileShortcuts() {
+  std::vector<ACCEL> keys;
+  int id = kFirstFileCommandId;
+  for (const FileCommand &file : FileCommands()) {
+    const BYTE flags = FVIRTKEY | FCONTROL | (file.shift ? FSHIFT : 0);
+    keys.push_back({flags, static_cast<WORD>(file.key), static_cast<WORD>(id++)});
+  }
+  return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+// The question's box is the system's message box with Yes, No and Cancel,
+// its buttons captioned with the three answers before it shows.
+HHOOK questionHook = nullptr;
+LRESULT CALLBACK CaptionQuestionButtons(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    auto box = reinterpret_cast<HWND>(wParam);
+    SetDlgItemTextW(box, IDYES, WideFromUtf8(editor::kAnswerSave).c_str());
+    SetDlgItemTextW(box, IDNO, WideFromUtf8(editor::kAnswerDiscard).c_str());
+    SetDlgItemTextW(box, IDCANCEL, WideFromUtf8(editor::kAnswerCancel).c_str());
+    UnhookWindowsHookEx(questionHook);
+    questionHook = nullptr;
+    return 0;
+  }
+  return CallNextHookEx(questionHook, code, wParam, lParam);
+}
+
 }  // namespace
 
 int LineHeight(HFONT font) {
@@ -171,12 +226,17 @@ Form::Form(WindowLogic &logic, Destroyed destroyed)
   if (window_ == nullptr) return;
   postTo_ = window_;
   CreateControls();
+  fileShortcuts_ = CreateFileShortcuts();
+  DragAcceptFiles(window_, TRUE);
   logic_.SetSurface(this);
+  logic_.SetFileDialogs(this);
 }
 
 Form::~Form() {
+  if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
   logic_.SetSurface(nullptr);
   if (progress_ != nullptr) DestroyWindow(progress_);
+  if (fileShortcuts_ != nullptr) DestroyAcceleratorTable(fileShortcuts_);
   // Destroyed directly, without WM_CLOSE: the device link is not told.
   if (window_ != nullptr) DestroyWindow(window_);
   for (auto &font : fonts_) DeleteObject(font.second);
@@ -190,10 +250,14 @@ void Form::Show(int showCommand) {
 bool Form::PreTranslate(MSG &message) {
   if (progress_ != nullptr && IsDialogMessageW(progress_, &message)) return true;
   if (window_ == nullptr) return false;
+  const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   // While busy, what the user clicks or types at the window is dropped, not
   // kept for later; the window's own frame (moving it, its close box) and
   // every other window still take theirs.
-  if (busy_ && IsInput(message.message) && (message.hwnd == window_ || IsChild(window_, message.hwnd))) return true;
+  if (busy_ && ours && IsInput(message.message)) return true;
+  // The shortcuts come first, so that the keyboard navigation and the focused
+  // control never take Ctrl+S and the others for themselves.
+  if (ours && fileShortcuts_ != nullptr && TranslateAcceleratorW(window_, fileShortcuts_, &message)) return true;
   return IsDialogMessageW(window_, &message);
 }
 
@@ -266,6 +330,10 @@ HWND Form::CreateControl(const ControlSpec &spec, int id) {
     case ControlKind::MultiLineTextBox:
       // No limit to what the user may type beyond the system's own.
       SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+      // Its context menu is the window's: its own commands and the file commands.
+      SetPropW(control, L"OpgridForm", reinterpret_cast<HANDLE>(this));
+      editProcedure_ = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::EditProcedure)));
       break;
     case ControlKind::OptionButton:
       if (spec.markedAtStart) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
@@ -373,6 +441,11 @@ LRESULT CALLBACK Form::WindowProcedure(HWND window, UINT message, WPARAM wParam,
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
+      const int fileCommand = LOWORD(wParam) - kFirstFileCommandId;
+      if (lParam == 0 && fileCommand >= 0 && fileCommand < static_cast<int>(FileCommands().size())) {
+        Perform({FileCommands()[static_cast<std::size_t>(fileCommand)].command});
+        return 0;
+      }
       const int index = LOWORD(wParam) - kFirstControlId;
       if (index >= 0 && index < static_cast<int>(children_.size())) {
         OnCommand(children_[static_cast<std::size_t>(index)], HIWORD(wParam));
@@ -405,6 +478,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
       Perform({Command::CloseWindow});
+      return 0;
+    case WM_CONTEXTMENU:
+      ShowContextMenu(reinterpret_cast<HWND>(wParam), lParam);
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles(wParam);
       return 0;
     case WM_DESTROY:
       if (progress_ != nullptr) DestroyWindow(progress_);
@@ -614,6 +693,180 @@ LRESULT CALLBACK Form::ProgressProcedure(HWND window, UINT message, WPARAM wPara
 
 void Form::CloseNow() {
   if (window_ != nullptr) DestroyWindow(window_);
+}
+
+std::string Form::LocalFileText(std::string_view utf8) const { return AnsiFromWide(WideFromUtf8(utf8)); }
+
+// --- The file commands ---------------------------------------------------------------
+
+FileDialogs::SaveAnswer Form::AskSaveChanges(std::string_view question) {
+  const std::wstring caption = WideFromUtf8(kProgramName);
+  questionHook = SetWindowsHookExW(WH_CBT, &CaptionQuestionButtons, nullptr, GetCurrentThreadId());
+  const int answer =
+      MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (questionHook != nullptr) {
+    UnhookWindowsHookEx(questionHook);
+    questionHook = nullptr;
+  }
+  if (answer == IDYES) return SaveAnswer::Save;
+  if (answer == IDNO) return SaveAnswer::Discard;
+  return SaveAnswer::Cancel;
+}
+
+// The wide dialogs, so that a file whose name the ANSI code page cannot
+// spell is opened and saved as well.
+std::optional<std::filesystem::path> Form::AskOpenFileName(const editor::FileType &type) {
+  const std::wstring filter = FilterOf(type);
+  const std::wstring title = WideFromUtf8(kOpenDialogTitle);
+  std::wstring name(kPathCharacters, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = window_;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = kPathCharacters;
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+  name.resize(name.find(L'\0'));
+  return std::filesystem::path(name);
+}
+
+std::optional<std::filesystem::path> Form::AskSaveFileName(const editor::FileType &type,
+                                                          const std::filesystem::path &suggested) {
+  const std::wstring filter = FilterOf(type);
+  const std::wstring title = WideFromUtf8(SaveDialogTitle(type));
+  const std::wstring extension = WideFromUtf8(type.extension);
+  std::wstring name(kPathCharacters, L'\0');
+  const std::wstring start = suggested.native();
+  if (start.size() < kPathCharacters) std::copy(start.begin(), start.end(), name.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = window_;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = kPathCharacters;
+  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrDefExt = extension.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN |
+                 OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  name.resize(name.find(L'\0'));
+  return std::filesystem::path(name);
+}
+
+void Form::ShowContextMenu(HWND control, LPARAM where) {
+  const bool textBox = control == Control("Text3");
+  if (!textBox && control != Control("List1") && control != Control("List2")) return;
+  if (logic_.Busy()) return;
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  if (textBox) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const bool selection = start != end;
+    const bool hasText = GetWindowTextLengthW(control) > 0;
+    for (const EditCommand &command : kEditCommands) {
+      if (command.text == nullptr) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        continue;
+      }
+      bool enabled = true;
+      switch (command.id) {
+        case kUndo:
+          enabled = SendMessageW(control, EM_CANUNDO, 0, 0) != 0;
+          break;
+        case kCut:
+        case kCopy:
+        case kClear:
+          enabled = selection;
+          break;
+        case kPaste:
+          enabled = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+          break;
+        case kSelectAll:
+          enabled = hasText;
+          break;
+        default:
+          break;
+      }
+      AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(command.id),
+                  command.text);
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  }
+  int id = kFirstFileCommandId;
+  for (const FileCommand &file : FileCommands()) {
+    const std::wstring text = WideFromUtf8(std::string(file.menuText) + "\t" + file.shortcutText);
+    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(id++), text.c_str());
+  }
+  POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  if (where == -1) {
+    // From the keyboard: at the box's top left corner.
+    RECT box{};
+    GetWindowRect(control, &box);
+    at = {box.left + 4, box.top + 4};
+  }
+  const int chosen = static_cast<int>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  switch (chosen) {
+    case kUndo:
+      SendMessageW(control, WM_UNDO, 0, 0);
+      return;
+    case kCut:
+      SendMessageW(control, WM_CUT, 0, 0);
+      return;
+    case kCopy:
+      SendMessageW(control, WM_COPY, 0, 0);
+      return;
+    case kPaste:
+      SendMessageW(control, WM_PASTE, 0, 0);
+      return;
+    case kClear:
+      SendMessageW(control, WM_CLEAR, 0, 0);
+      return;
+    case kSelectAll:
+      SendMessageW(control, EM_SETSEL, 0, -1);
+      return;
+    default:
+      break;
+  }
+  const int fileCommand = chosen - kFirstFileCommandId;
+  if (fileCommand >= 0 && fileCommand < static_cast<int>(FileCommands().size())) {
+    Perform({FileCommands()[static_cast<std::size_t>(fileCommand)].command});
+  }
+}
+
+void Form::OnDropFiles(WPARAM dropped) {
+  auto drop = reinterpret_cast<HDROP>(dropped);
+  // One file is opened; a drop of several is left alone, as is one that
+  // comes while an operation runs.
+  std::optional<std::wstring> file;
+  if (!logic_.Busy() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+    name.resize(DragQueryFileW(drop, 0, name.data(), length + 1));
+    file = std::move(name);
+  }
+  DragFinish(drop);
+  if (file) Perform(OpenFileAction(std::filesystem::path(*file)));
+}
+
+LRESULT CALLBACK Form::EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto *form = reinterpret_cast<Form *>(GetPropW(edit, L"OpgridForm"));
+  if (form == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
+  if (message == WM_CONTEXTMENU) {
+    form->ShowContextMenu(edit, lParam);
+    return 0;
+  }
+  const WNDPROC own = form->editProcedure_;
+  if (message == WM_NCDESTROY) {
+    RemovePropW(edit, L"OpgridForm");
+    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+  }
+  return CallWindowProcW(own, edit, message, wParam, lParam);
 }
 
 }  // namespace opgrid::window::win32

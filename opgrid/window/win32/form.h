@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,7 @@ void DeclareDpiAware();
 // The height of one line of text in `font`, in pixels.
 int LineHeight(HFONT font);
 
-class Form final : private Surface {
+class Form final : private Surface, private FileDialogs {
  public:
   // Called once the window has been destroyed.
   using Destroyed = std::function<void()>;
@@ -44,11 +46,13 @@ class Form final : private Surface {
   Form &operator=(const Form &) = delete;
 
   void Show(int showCommand);
-  // Routes a queued message to the keyboard navigation of the window or of
-  // its progress dialog, and drops the user's input meant for the window's
-  // controls while it is busy; true when the message was handled (or
-  // dropped) here.
+  // Routes a queued message to the keyboard navigation of the progress
+  // dialog, drops the user's input meant for the window's controls while it
+  // is busy, then to the file commands' shortcuts and the window's keyboard
+  // navigation; true when the message was handled (or dropped) here.
   bool PreTranslate(MSG &message);
+  // Hands `action` to the logic and applies what it changed.
+  void Perform(const Action &action);
 
   HWND Handle() const { return window_; }
   // The control that the layout table calls `name` ("List1", "Grid1A"), or
@@ -88,6 +92,19 @@ class Form final : private Surface {
   void ShowProgress(const devicelink::Progress &progress) override;
   void HideProgress() override;
   void CloseNow() override;
+  std::string LocalFileText(std::string_view utf8) const override;
+
+  // FileDialogs
+  SaveAnswer AskSaveChanges(std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) override;
+  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+                                                       const std::filesystem::path &suggested) override;
+
+  // The context menu of List1, List2 or Text3 at `where` (screen
+  // coordinates, or -1, -1 from the keyboard).
+  void ShowContextMenu(HWND control, LPARAM where);
+  void OnDropFiles(WPARAM drop);  // an HDROP
+  static LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
   void CreateProgress();
   void CancelFromProgress();
@@ -100,7 +117,6 @@ class Form final : private Surface {
   void SpaceColumnDigits(HWND label, const ControlSpec &spec);
   void DrawColumnDigits(const DRAWITEMSTRUCT &item) const;
   void OnCommand(const Child &child, int notification);
-  void Perform(const Action &action);
   void ApplyOne(const Change &change);
   std::wstring TextOf(std::string_view name) const;
 
@@ -113,6 +129,8 @@ class Form final : private Surface {
   HWND line_ = nullptr;  // drawn in the workspace colour
   HWND columnDigits_ = nullptr;
   std::vector<int> columnDigitAdvances_;
+  HACCEL fileShortcuts_ = nullptr;
+  WNDPROC editProcedure_ = nullptr;  // Text3's own
   // Set while the window applies changes, so that the controls' own
   // notifications are not handed back as the user's actions.
   bool applying_ = false;

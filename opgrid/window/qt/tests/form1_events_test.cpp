@@ -2,11 +2,15 @@
 // renderers run (window_behaviour_test): the lists grow by a row at a time and
 // scroll to the selected line, typed line breaks become CR LF, controls
 // without an event start nothing, input during a device operation is dropped
-// while the window shows the busy cursor, and the message box and the device
-// link's view of the window.
+// while the window shows the busy cursor, the message box and the device
+// link's view of the window, and the toolkit's own dialogs behind the program
+// file commands.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -78,6 +82,9 @@ class Form1EventsTest : public QObject {
   void messageBoxDuringADeviceOperationTakesItsKey();
   void deviceViewReadsAndWritesItsControls();
   void messageBoxIsModalWithOkOnly();
+  void closingQuestionHasTheThreeAnswers_data();
+  void closingQuestionHasTheThreeAnswers();
+  void openDialogFiltersProgramFiles();
 
  private:
   template <typename T = QWidget>
@@ -348,6 +355,91 @@ void Form1EventsTest::messageBoxIsModalWithOkOnly() {
   QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   QCOMPARE(buttonCount, 1);
   QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());  // dismissed and gone
+}
+
+void Form1EventsTest::closingQuestionHasTheThreeAnswers_data() {
+  QTest::addColumn<QString>("answer");  // a button's text, or empty for Esc
+  QTest::addColumn<bool>("closes");
+  QTest::newRow("Speichern, then a name") << "Speichern" << true;
+  QTest::newRow("Verwerfen") << "Verwerfen" << true;
+  QTest::newRow("Abbrechen") << "Abbrechen" << false;
+  QTest::newRow("Esc") << "" << false;
+}
+
+void Form1EventsTest::closingQuestionHasTheThreeAnswers() {
+  QFETCH(QString, answer);
+  QFETCH(bool, closes);
+  const QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("kept"));
+  ClickGrid(0x11);
+  QStringList buttons;
+  QString title;
+  QString text;
+  QStringList filters;
+  QTimer::singleShot(0, this, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    title = box->windowTitle();
+    text = box->text();
+    for (QAbstractButton *button : box->buttons()) buttons << button->text();
+    if (answer.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Escape);
+      return;
+    }
+    if (answer == QStringLiteral("Speichern")) {
+      QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        filters = dialog->nameFilters();
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+    }
+    for (QAbstractButton *button : box->buttons()) {
+      if (button->text() == answer) button->click();
+    }
+  });
+  form_->close();
+  QCOMPARE(title, QStringLiteral("opgrid"));
+  QCOMPARE(text, QStringLiteral("Das Programm wurde geändert. Speichern?"));
+  buttons.sort();
+  QCOMPARE(buttons, (QStringList{"Abbrechen", "Speichern", "Verwerfen"}));
+  QCOMPARE(panel_->calls, closes ? std::vector<std::string>{"WindowClosing"} : std::vector<std::string>{});
+  // The window goes once the port is closed.
+  if (closes) panel_->Closed();
+  QCOMPARE(form_->isVisible(), !closes);
+  if (answer == QStringLiteral("Speichern")) {
+    QCOMPARE(filters, QStringList{"Intel-HEX (*.hex)"});
+    // The dialog adds the extension to a name typed without one.
+    QVERIFY(QFile::exists(file + QStringLiteral(".hex")));
+  }
+}
+
+void Form1EventsTest::openDialogFiltersProgramFiles() {
+  const QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("two.hex"));
+  QFile out(file);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(":0100000012ED\r\n:00000001FF\r\n");
+  out.close();
+  QString title;
+  QStringList filters;
+  bool existingOnly = false;
+  QTimer::singleShot(0, this, [&] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    title = dialog->windowTitle();
+    filters = dialog->nameFilters();
+    existingOnly = dialog->fileMode() == QFileDialog::ExistingFile;
+    dialog->selectFile(file);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  QTest::keyClick(Find<LineList>("List1"), Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(title, QStringLiteral("Programm öffnen"));
+  QCOMPARE(filters, QStringList{"Intel-HEX (*.hex)"});
+  QVERIFY(existingOnly);
+  QCOMPARE(Find<LineList>("List1")->LineAt(0), QStringLiteral("0: 12  Port=2"));
+  QCOMPARE(form_->windowTitle(), QStringLiteral("two.hex – YKV-PROGRAMMIERHILFE 2"));
 }
 
 QTEST_MAIN(Form1EventsTest)

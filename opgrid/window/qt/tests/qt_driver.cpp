@@ -6,10 +6,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +20,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -77,6 +82,7 @@ class MessageBoxAnswerer final : public QObject {
     auto *box = qobject_cast<QMessageBox *>(object);
     if (box == nullptr || event->type() != QEvent::Show || event->spontaneous()) return false;
     QTimer::singleShot(0, box, [this, box] {
+      EXPECT_EQ(box->windowTitle().toStdString(), opgrid::window::kProgramName);
       shown_.push_back(box->text().toStdString());
       QAbstractButton *button = box->button(QMessageBox::Ok);
       if (button == nullptr) button = box->button(answerYes_ ? QMessageBox::Yes : QMessageBox::No);
@@ -94,6 +100,7 @@ class QtDriver final : public RendererDriver {
  public:
   QtDriver() {
     if (fake_lineio::State *lineio = LoadedDouble()) lineio->Reset();
+    window_.Logic().SetFileDialogs(&dialogs_);
     window_.Window().show();
     if (!QTest::qWaitForWindowExposed(&window_.Window())) ADD_FAILURE() << "the window was never shown";
   }
@@ -135,6 +142,64 @@ class QtDriver final : public RendererDriver {
   }
 
   void Close() override { window_.Window().close(); }
+  bool IsOpen() const override { return window_.Window().isVisible(); }
+
+  void PressShortcut(std::string_view control, char key, bool shift) override {
+    QWidget *widget = Find<QWidget>(control);
+    if (widget == nullptr) return;
+    widget->setFocus(Qt::OtherFocusReason);
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    QTest::keyClick(widget, static_cast<Qt::Key>(Qt::Key_A + (key - 'A')), modifiers);
+  }
+
+  void DropFile(const std::filesystem::path &file) override {
+    // Onto the listing box that shows, which passes it on to the window.
+    QWidget *target = nullptr;
+    for (const char *name : {"List1", "List2", "Text3"}) {
+      if (auto *box = Find<QAbstractScrollArea>(name); box != nullptr && box->isVisible()) target = box->viewport();
+    }
+    if (target == nullptr) return;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.native())))});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the drop was refused";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  }
+
+  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) override {
+    std::vector<std::string> entries;
+    auto *box = Find<QAbstractScrollArea>(control);
+    if (box == nullptr) return entries;
+    bool shown = false;
+    QTimer::singleShot(0, box, [&] {
+      auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      shown = true;
+      QAction *chosen = nullptr;
+      for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        entries.push_back(action->text().toStdString());
+        if (!choose.empty() && action->text().toStdString() == choose) chosen = action;
+      }
+      if (!choose.empty() && chosen == nullptr) ADD_FAILURE() << "no entry " << choose;
+      if (chosen != nullptr) {
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else {
+        menu->close();
+      }
+    });
+    const QPoint at = box->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(box->viewport(), &event);
+    EXPECT_TRUE(shown) << "no context menu on " << control;
+    return entries;
+  }
+
+  ScriptedDialogs &Dialogs() override { return dialogs_; }
 
   std::vector<std::string> Lines(std::string_view control) const override {
     std::vector<std::string> lines;
@@ -258,7 +323,6 @@ class QtDriver final : public RendererDriver {
 
   std::vector<std::string> Messages() const override { return messages_; }
 
-  bool Closed() const override { return !window_.Window().isVisible(); }
 
  private:
   template <typename Widget>
@@ -270,6 +334,7 @@ class QtDriver final : public RendererDriver {
 
   std::vector<std::string> messages_;
   MessageBoxAnswerer answerer_{messages_, answerYes};
+  ScriptedDialogs dialogs_;
   mutable opgrid::window::QtWindow window_;
 };
 

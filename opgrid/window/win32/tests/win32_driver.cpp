@@ -3,7 +3,12 @@
 // back from the controls as the system holds them. The device link is the
 // program's, over the recording lineio double beside the test program.
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -29,11 +34,63 @@ fake_lineio::State *LoadedDouble(bool load) {
   return state != nullptr ? state() : nullptr;
 }
 
+// Reads the context menu that is open on this thread and chooses an entry
+// (from the end, with the arrow keys, which pass over separators) or closes
+// it, from a timer that runs inside the menu's own loop.
+struct MenuReader {
+  std::string choose;
+  std::vector<std::string> entries;
+  bool shown = false;
+  UINT_PTR timer = 0;
+
+  static MenuReader *&Current() {
+    static MenuReader *current = nullptr;
+    return current;
+  }
+  static BOOL CALLBACK FindMenu(HWND window, LPARAM found) {
+    if (ClassName(window) == "#32768" && IsWindowVisible(window)) {
+      *reinterpret_cast<HWND *>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    MenuReader *reader = Current();
+    HWND window = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindMenu, reinterpret_cast<LPARAM>(&window));
+    if (reader == nullptr || window == nullptr) return;
+    KillTimer(nullptr, reader->timer);
+    reader->shown = true;
+    auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    std::size_t chosen = 0;
+    bool found = false;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof item;
+      item.fMask = MIIM_FTYPE;
+      GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item);
+      if ((item.fType & MFT_SEPARATOR) != 0) continue;
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      reader->entries.push_back(Utf8FromWide(text));
+      if (reader->entries.back() == reader->choose) chosen = reader->entries.size() - 1, found = true;
+    }
+    if (!found) {
+      if (!reader->choose.empty()) ADD_FAILURE() << "no entry " << reader->choose;
+      EndMenu();
+      return;
+    }
+    for (std::size_t up = reader->entries.size() - chosen; up > 0; --up) PostMessageW(window, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+  }
+};
+
 class Win32Driver final : public RendererDriver {
  public:
   Win32Driver() {
     if (fake_lineio::State *lineio = LoadedDouble(false)) lineio->Reset();
     MessageBoxAnswerer::AnswerYes() = false;
+    window_.Logic().SetFileDialogs(&dialogs_);
     if (Form().Handle() == nullptr) ADD_FAILURE() << "the window was not made";
     Form().Show(SW_SHOWNORMAL);
     Pump();
@@ -65,6 +122,69 @@ class Win32Driver final : public RendererDriver {
   void Type(std::string_view control, std::string_view text) override { TypeInto(Find(control), std::string(text)); }
 
   void Close() override { SendMessageW(Form().Handle(), WM_CLOSE, 0, 0); }
+  bool IsOpen() const override { return Form().Handle() != nullptr; }
+
+  void PressShortcut(std::string_view control, char key, bool shift) override {
+    HWND target = Find(control);
+    SetFocus(target);
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    BYTE held[256];
+    std::memcpy(held, saved, sizeof held);
+    held[VK_CONTROL] = 0x80;
+    held[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(held);
+    PostMessageW(target, WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+    PostMessageW(target, WM_KEYUP, static_cast<WPARAM>(key), static_cast<LPARAM>(0xC0000001u));
+    // Through the program's own message loop.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (Form().PreTranslate(message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    SetKeyboardState(saved);
+  }
+
+  void DropFile(const std::filesystem::path &file) override {
+    const std::wstring name = file.native();
+    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(), name.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    // The window frees it.
+    SendMessageW(Form().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  }
+
+  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) override {
+    MenuReader reader;
+    reader.choose = std::string(choose);
+    MenuReader::Current() = &reader;
+    reader.timer = SetTimer(nullptr, 0, 20, &MenuReader::OnTimer);
+    HWND target = Find(control);
+    RECT box{};
+    GetWindowRect(target, &box);
+    SendMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target),
+                 MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    KillTimer(nullptr, reader.timer);
+    MenuReader::Current() = nullptr;
+    EXPECT_TRUE(reader.shown) << "no context menu on " << control;
+    Pump();
+    return reader.entries;
+  }
+
+  ScriptedDialogs &Dialogs() override { return dialogs_; }
+  std::vector<std::string> Messages() const override {
+    std::vector<std::string> texts;
+    for (const auto &box : answerer_.Boxes()) {
+      EXPECT_EQ(box.caption, opgrid::window::kProgramName);
+      texts.push_back(box.text);
+    }
+    return texts;
+  }
 
   std::vector<std::string> Lines(std::string_view list) const override { return ListEntries(Find(list)); }
 
@@ -180,13 +300,6 @@ class Win32Driver final : public RendererDriver {
     win32_test::Click(cancel);
   }
 
-  std::vector<std::string> Messages() const override {
-    std::vector<std::string> texts;
-    for (const MessageBoxAnswerer::Box &box : answerer_.Boxes()) texts.push_back(box.text);
-    return texts;
-  }
-
-  bool Closed() const override { return Form().Handle() == nullptr; }
 
  private:
   const win32::Form &Form() const { return window_.Window(); }
@@ -198,6 +311,7 @@ class Win32Driver final : public RendererDriver {
   }
 
   MessageBoxAnswerer answerer_;
+  ScriptedDialogs dialogs_;
   mutable win32::Win32Window window_;
 };
 
