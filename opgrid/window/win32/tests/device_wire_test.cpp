@@ -196,7 +196,6 @@ using MissingRoutineTest = WindowDeviceTest;
 
 TEST_F(MissingLibraryTest, EveryDeviceClickNamesTheLibraryAndTheWindowStays) {
   MessageBoxAnswerer answerer;
-  Click(Control("Grid11"));
   Operate("Command188");
   Operate("Command90");
   ASSERT_EQ(answerer.Boxes().size(), 2u);
@@ -205,7 +204,10 @@ TEST_F(MissingLibraryTest, EveryDeviceClickNamesTheLibraryAndTheWindowStays) {
     EXPECT_NE(box.text.find("lineio"), std::string::npos) << box.text;
   }
   ASSERT_NE(form_->Handle(), nullptr);
+  // The window still takes its clicks.
+  Click(Control("Grid11"));
   EXPECT_EQ(window_->Listing().AddressCounter(), 1);
+  Click(Control("Command115"));  // back to nothing to keep: the close asks nothing
   CloseWindow();
   EXPECT_EQ(answerer.Boxes().size(), 2u);
   EXPECT_EQ(GetModuleHandleW(L"lineio.dll"), nullptr);

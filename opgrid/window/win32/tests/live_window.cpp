@@ -6,7 +6,8 @@
 //   Label11=<the port state after the open>
 //   window=<the X window of the window, as Wine made it>
 //   message=<caption>|<text>|<number of buttons> for every message box
-//   (answered with OK at once)
+//   (answered with OK at once), question=<text> for every question (answered
+//   with its second button: "Nein", or "Verwerfen" before the close)
 #include <windows.h>
 
 #include <cstdio>
@@ -47,7 +48,13 @@ int main() {
       }
       for (; printed < answerer.Boxes().size(); ++printed) {
         const MessageBoxAnswerer::Box &box = answerer.Boxes()[printed];
-        Print("message=" + box.caption + "|" + box.text + "|" + std::to_string(box.buttons.size()));
+        // A box with more than one button is a question (the one before
+        // closing with unsaved changes is answered "Verwerfen").
+        if (box.buttons.size() > 1) {
+          Print("question=" + box.text);
+        } else {
+          Print("message=" + box.caption + "|" + box.text + "|" + std::to_string(box.buttons.size()));
+        }
       }
       if (done()) return;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
