@@ -583,7 +583,7 @@ TEST_F(WindowBehaviour, ArrowKeysMoveInsideTheGridWhichIsOneTabStop) {
   EXPECT_EQ(window_->Focused(), "Option2");
 }
 
-TEST_F(WindowBehaviour, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {
+TEST_F(WindowDevice, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {
   // Alt+M goes to the port box without opening anything; Enter there opens.
   window_->Lineio().answers["OPENCOM"] = 1;
   window_->PressAlt('M');
