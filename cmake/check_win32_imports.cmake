@@ -5,7 +5,7 @@
 # same (opgrid.exe loads lineio.dll by name at run time; it must not link it).
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll comdlg32.dll shell32.dll msvcrt.dll ntdll.dll
-  # opgrid.exe's tooltips, and the objects that screen readers get.
+  # opgrid.exe's progress bar and tooltips, and the objects that screen readers get.
   comctl32.dll oleacc.dll oleaut32.dll ole32.dll)
 string(REPLACE "," ";" binaries "${BINARIES}")
 string(REPLACE "," ";" forbidden "${FORBIDDEN}")

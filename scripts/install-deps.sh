@@ -9,20 +9,23 @@ linux_packages=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation2
-  xvfb xauth
+  xvfb xauth openbox python3-xlib
   dpkg-dev file desktop-file-utils appstream
 )
 # linux above also has what the packaging tests need: dpkg-dev
 # (dpkg-shlibdeps) and file for CPack's .debs, desktop-file-validate and
-# appstreamcli for the installed desktop files. package adds lintian and
+# appstreamcli for the installed desktop files; openbox and python3-xlib for
+# the check of the running window under Xvfb (repaint, _NET_WM_PING, the
+# progress dialog) and the screenshots. package adds lintian and
 # fakeroot for scripts/package-linux.sh.
 package_packages=(lintian fakeroot)
 # The icons, made by hand with scripts/make-icons.sh (not by the build).
 icon_packages=(librsvg2-bin icoutils)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
 # for the linked pseudo-terminal pair that stands in for two COM ports there,
-# zip for the hand-out archive.
-windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip icoutils)
+# zip for the hand-out archive, openbox and python3-xlib for the check of the
+# running window under Wine.
+windows_packages=(g++-mingw-w64-i686 wine wine32:i386 socat zip icoutils openbox python3-xlib)
 
 want=()
 for group in "${@:-linux}"; do

@@ -15,26 +15,26 @@
 
 namespace opgrid::window {
 
-// Makes the device panel over the window's view of the device controls; the
-// program's is LineioDeviceLink, a test may record instead.
-using DeviceLinkFactory = std::function<std::unique_ptr<devicelink::DevicePanel>(
-    devicelink::DeviceView &view, const editor::ProgramListing &program)>;
-
-// The program's device link over lineio; a missing library is reported and
-// the window stays.
-inline std::unique_ptr<devicelink::DevicePanel> LineioDeviceLink(devicelink::DeviceView &view,
-                                                                 const editor::ProgramListing &program) {
-  return devicelink::CreateDeviceLink(view, program);
-}
+// Makes the device link over the window (the logic, as the link's
+// DeviceWindow) and the program; the program's is devicelink::StartDeviceLink,
+// which starts the device thread. A test may record instead.
+using DeviceLinkFactory = std::function<std::unique_ptr<devicelink::DeviceControl>(
+    devicelink::DeviceWindow &window, const editor::ProgramListing &program)>;
 
 // Model, logic and device link, wired; the renderer is added by the toolkit.
+// The device link is destroyed first, which ends its thread (a running
+// operation stops at its next safe point); the window has normally closed
+// the port before through CloseWindow.
 class WindowCore {
  public:
-  explicit WindowCore(const DeviceLinkFactory &makeDeviceLink)
+  explicit WindowCore(const DeviceLinkFactory &makeDeviceLink = devicelink::StartDeviceLink)
       : logic_(listing_), device_(makeDeviceLink(logic_, listing_)) {
-    logic_.SetDevicePanel(device_.get());
+    logic_.SetDeviceControl(device_.get());
   }
-  ~WindowCore() { logic_.SetDevicePanel(nullptr); }
+  ~WindowCore() {
+    logic_.SetDeviceControl(nullptr);
+    device_.reset();
+  }
   WindowCore(const WindowCore &) = delete;
   WindowCore &operator=(const WindowCore &) = delete;
 
@@ -44,7 +44,7 @@ class WindowCore {
  private:
   editor::ProgramListing listing_;
   WindowLogic logic_;
-  std::unique_ptr<devicelink::DevicePanel> device_;
+  std::unique_ptr<devicelink::DeviceControl> device_;
 };
 
 }  // namespace opgrid::window

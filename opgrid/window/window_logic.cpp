@@ -4,26 +4,41 @@
 #include <functional>
 #include <utility>
 
+#include "devicelink/device_panel.h"
+
 namespace opgrid::window {
 namespace {
 
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
 
-using Operation = void (devicelink::DevicePanel::*)();
+using Operation = bool (devicelink::DeviceControl::*)();
 
-// The device panel's operation behind each device button's command.
+// The device link's operation behind each device button's command.
 Operation DeviceOperation(Command command) {
-  using devicelink::DevicePanel;
+  using devicelink::DeviceControl;
   constexpr std::pair<Command, Operation> kOperations[] = {
-      {Command::OpenPort, &DevicePanel::OpenPort},     {Command::ClosePort, &DevicePanel::ClosePort},
-      {Command::PulseReset, &DevicePanel::PulseReset}, {Command::PressS2, &DevicePanel::PressS2},
-      {Command::SelectPage, &DevicePanel::SelectPage}, {Command::TransferProgram, &DevicePanel::TransferProgram},
+      {Command::OpenPort, &DeviceControl::OpenPort},     {Command::ClosePort, &DeviceControl::ClosePort},
+      {Command::PulseReset, &DeviceControl::PulseReset}, {Command::PressS2, &DeviceControl::PressS2},
+      {Command::SelectPage, &DeviceControl::SelectPage}, {Command::TransferProgram, &DeviceControl::TransferProgram},
   };
   for (const auto &[known, operation] : kOperations) {
     if (known == command) return operation;
   }
   return nullptr;
 }
+
+// Marks the logic as inside Perform for as long as it lives.
+class Performing {
+ public:
+  explicit Performing(bool &flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
+  ~Performing() { flag_ = previous_; }
+  Performing(const Performing &) = delete;
+  Performing &operator=(const Performing &) = delete;
+
+ private:
+  bool &flag_;
+  bool previous_;
+};
 
 // Marks the logic busy for as long as it lives.
 class BusyWhile {
@@ -136,8 +151,19 @@ WindowLogic::WindowLogic(editor::ProgramListing &listing) : listing_(listing), d
 
 WindowLogic::~WindowLogic() { listing_.SetObserver(nullptr); }
 
+void WindowLogic::SetSurface(Surface *surface) {
+  std::lock_guard lock(surfaceMutex_);
+  surface_ = surface;
+}
+
 Changes WindowLogic::Perform(const Action &action) {
-  if (busy_) {
+  const Performing performing(inPerform_);
+  if (action.command == Command::CloseWindow && !documentBusy_) {
+    pending_ = {};
+    CloseWindow();
+    return std::exchange(pending_, {});
+  }
+  if (Busy()) {
     Changes refused;
     refused.refused = true;
     return refused;
@@ -146,6 +172,7 @@ Changes WindowLogic::Perform(const Action &action) {
   using editor::View;
   switch (action.command) {
     case Command::None:
+    case Command::CloseWindow:
       break;
     case Command::AppendInstruction:
       if (const editor::CatalogueEntry *entry = action.entry) {
@@ -179,18 +206,6 @@ Changes WindowLogic::Perform(const Action &action) {
     case Command::EditListingText:
       listing_.SetListingText(action.text);
       break;
-    case Command::CloseWindow: {
-      // Unsaved changes are asked about first; the answer Abbrechen keeps
-      // the window open, with the port as it was.
-      bool mayClose = true;
-      RunOnDocument([&mayClose](editor::ProgramDocument &document) { mayClose = document.CloseRequested(); });
-      if (!mayClose) break;
-      // Closing the window closes the port.
-      RunOnDevice(&devicelink::DevicePanel::WindowClosing);
-      pending_.heldTheThread = false;
-      pending_.closeWindow = true;
-      break;
-    }
     case Command::OpenProgram:
       RunOnDocument([](editor::ProgramDocument &document) { document.OpenCommand(); });
       DropSupersededSelections(pending_.changes);
@@ -211,25 +226,47 @@ Changes WindowLogic::Perform(const Action &action) {
       }
       break;
     default:
-      if (const auto operation = DeviceOperation(action.command)) RunOnDevice(operation);
+      // The device link starts the operation on its thread and returns at
+      // once; OperationStarted() has made the window busy by then.
+      if (const auto operation = DeviceOperation(action.command); operation != nullptr && device_ != nullptr) {
+        (device_->*operation)();
+      }
       break;
   }
   return std::exchange(pending_, {});
 }
 
-// Every device operation goes through here: while it runs the logic is busy
-// and refuses every action.
-void WindowLogic::RunOnDevice(void (devicelink::DevicePanel::*operation)()) {
-  if (panel_ == nullptr) return;
-  {
-    const BusyWhile busy(busy_);
-    (panel_->*operation)();
+// Closing the window: unsaved changes are asked about first, and the answer
+// Abbrechen keeps the window open, with the port (and an operation that
+// runs) as they were. Then the port is closed: a running operation stops at
+// its next safe point, the device thread closes the port, and DeviceClosed()
+// lets the window go. Every request to close meanwhile is answered "not
+// yet".
+void WindowLogic::CloseWindow() {
+  if (deviceClosed_) {
+    pending_.closeWindow = true;
+    return;
   }
-  pending_.heldTheThread = true;
+  if (closing_) return;
+  bool mayClose = true;
+  RunOnDocument([&mayClose](editor::ProgramDocument &document) { mayClose = document.CloseRequested(); });
+  if (!mayClose) return;
+  if (device_ == nullptr) {
+    pending_.closeWindow = true;
+    return;
+  }
+  closing_ = true;
+  if (surface_ != nullptr) surface_->ShowBusy(true);
+  device_->WindowClosing();
+  if (deviceClosed_) pending_.closeWindow = true;
+}
+
+void WindowLogic::Cancel() {
+  if (device_ != nullptr) device_->Cancel();
 }
 
 void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command) {
-  const BusyWhile busy(busy_);
+  const BusyWhile busy(documentBusy_);
   command(document_);
 }
 
@@ -260,15 +297,12 @@ void WindowLogic::SetOutputsCaption(std::string_view caption) {
 }
 
 void WindowLogic::Caption(Change change) {
-  // A device operation's captions are returned by Perform; one set outside
-  // an operation goes to the screen at once.
-  if (busy_) {
-    pending_.changes.push_back(std::move(change));
-  } else if (surface_ != nullptr) {
-    Changes now;
-    now.changes.push_back(std::move(change));
-    surface_->Apply(now);
-  }
+  // The device link's captions arrive on the window thread between events
+  // and go to the screen at once.
+  if (surface_ == nullptr) return;
+  Changes now;
+  now.changes.push_back(std::move(change));
+  surface_->Apply(now);
 }
 
 void WindowLogic::ShowMessage(std::string_view text) {
@@ -312,6 +346,41 @@ bool WindowLogic::Ask(std::string_view question) {
   if (surface_ == nullptr) return false;
   ApplyPending();
   return surface_->Ask(question);
+}
+
+void WindowLogic::Post(std::function<void()> task) {
+  std::lock_guard lock(surfaceMutex_);
+  if (surface_ != nullptr) surface_->Post(std::move(task));
+}
+
+void WindowLogic::OperationStarted() {
+  busy_ = true;
+  if (surface_ != nullptr) surface_->ShowBusy(true);
+}
+
+void WindowLogic::ShowProgress(const devicelink::Progress &progress) {
+  progressShown_ = true;
+  if (surface_ != nullptr) surface_->ShowProgress(progress);
+}
+
+void WindowLogic::HideProgress() {
+  if (!progressShown_) return;
+  progressShown_ = false;
+  if (surface_ != nullptr) surface_->HideProgress();
+}
+
+void WindowLogic::OperationEnded() {
+  busy_ = false;
+  if (progressShown_) HideProgress();
+  // The closing window stays busy until the port is closed.
+  if (surface_ != nullptr && !closing_) surface_->ShowBusy(false);
+}
+
+void WindowLogic::DeviceClosed() {
+  deviceClosed_ = true;
+  if (progressShown_) HideProgress();
+  // Inside Perform the window learns it from Changes::closeWindow.
+  if (!inPerform_ && surface_ != nullptr) surface_->CloseNow();
 }
 
 // --- ListingObserver -------------------------------------------------------------

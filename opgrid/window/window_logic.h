@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,9 +94,6 @@ struct Changes {
   std::vector<Change> changes;
   // The action was not taken: an operation is running.
   bool refused = false;
-  // A device operation ran and held the window's thread; input that queued up
-  // meanwhile is to be dropped.
-  bool heldTheThread = false;
   // The window may close now (after CloseWindow).
   bool closeWindow = false;
 };
@@ -125,20 +123,36 @@ class FileDialogs {
   ~FileDialogs() = default;
 };
 
-// What the logic needs from the renderer while an operation runs.
+// What the logic needs from the renderer for the device operations, which
+// run on the device thread while the window stays alive.
 class Surface {
  public:
   // The text of the text box `control` as typed, in the local 8-bit encoding.
   virtual std::string LocalText(std::string_view control) const = 0;
-  // Applies changes at once (those made before a message box shows).
+  // Applies changes at once (the device link's captions).
   virtual void Apply(const Changes &changes) = 0;
-  // A modal message box with `text` (UTF-8), an OK button only and the
-  // program's name as its caption; returns once it is dismissed.
+  // A modal message box over the window with `text` (UTF-8), an OK button
+  // only and the program's name as its caption; returns once it is dismissed.
   virtual void ShowMessage(std::string_view text) = 0;
-  // A modal question box with `question` (UTF-8), the buttons "Ja" and
-  // "Nein" ("Nein" the default) and the program's name as its caption; true
-  // for "Ja".
+  // The same with the buttons "Ja" and "Nein"; true for "Ja".
   virtual bool Ask(std::string_view question) = 0;
+  // Runs `task` on the window thread soon, in the order of posting, never
+  // inside the call. Called from any thread; a task that arrives when the
+  // window is gone is dropped.
+  virtual void Post(std::function<void()> task) = 0;
+  // While `busy`, the window shows the busy cursor and drops the user's
+  // clicks and keys meant for its controls (the progress dialog and the
+  // message boxes take theirs); it still repaints and answers the desktop.
+  virtual void ShowBusy(bool busy) = 0;
+  // Shows the modal progress dialog over the window, or updates it. Its
+  // "Abbrechen" (and its close box, and Esc) calls WindowLogic::Cancel().
+  virtual void ShowProgress(const devicelink::Progress &progress) = 0;
+  // Removes the progress dialog; nothing when none is shown.
+  virtual void HideProgress() = 0;
+  // The port is closed after the window was asked to close: close it now
+  // (the renderer's close then performs CloseWindow once more, which lets it
+  // go).
+  virtual void CloseNow() = 0;
   // `utf8` in the encoding of the window's own texts in a file: the ANSI
   // code page on Windows; UTF-8 unless overridden.
   virtual std::string LocalFileText(std::string_view utf8) const { return std::string(utf8); }
@@ -147,7 +161,7 @@ class Surface {
   ~Surface() = default;
 };
 
-class WindowLogic final : public devicelink::DeviceView,
+class WindowLogic final : public devicelink::DeviceWindow,
                           private editor::ListingObserver,
                           private editor::DocumentHost {
  public:
@@ -157,32 +171,47 @@ class WindowLogic final : public devicelink::DeviceView,
   WindowLogic(const WindowLogic &) = delete;
   WindowLogic &operator=(const WindowLogic &) = delete;
 
-  // The renderer and the device panel; either may be unset (nullptr), and
-  // each must stay alive while it is set.
-  void SetSurface(Surface *surface) { surface_ = surface; }
-  void SetDevicePanel(devicelink::DevicePanel *panel) { panel_ = panel; }
+  // The renderer and the device link; either may be unset (nullptr), and
+  // each must stay alive while it is set. Without a device link the device
+  // buttons do nothing and the window closes at once.
+  void SetSurface(Surface *surface);
+  void SetDeviceControl(devicelink::DeviceControl *device) { device_ = device; }
   // The dialogs of the file commands; without them every dialog counts as
   // cancelled (and the question as Abbrechen).
   void SetFileDialogs(FileDialogs *dialogs) { dialogs_ = dialogs; }
   FileDialogs *Dialogs() const { return dialogs_; }
 
   // Carries out `action` and says what changed. While an operation runs,
-  // every action is refused.
+  // every action is refused but CloseWindow, which stops the operation as
+  // "Abbrechen" does, closes the port and then lets the window go.
   Changes Perform(const Action &action);
 
-  // An operation is running: the window takes no input.
-  bool Busy() const { return busy_; }
+  // "Abbrechen" in the progress dialog.
+  void Cancel();
+
+  // An operation is running, the port is being closed for the closing
+  // window, or a file command shows its dialogs: the window takes no input.
+  bool Busy() const { return busy_ || closing_ || documentBusy_; }
+  // The progress dialog is shown.
+  bool ProgressShown() const { return progressShown_; }
 
   const editor::ProgramListing &Listing() const { return listing_; }
   const editor::ProgramDocument &Document() const { return document_; }
 
-  // DeviceView
+  // DeviceWindow (the device link's side; Post from any thread, the rest on
+  // the window thread)
   std::string PortNumberText() const override;
   std::string PageCountText() const override;
   void SetPortStateCaption(std::string_view caption) override;
   void SetOutputsCaption(std::string_view caption) override;
   void ShowMessage(std::string_view text) override;
   bool Ask(std::string_view question) override;
+  void Post(std::function<void()> task) override;
+  void OperationStarted() override;
+  void ShowProgress(const devicelink::Progress &progress) override;
+  void HideProgress() override;
+  void OperationEnded() override;
+  void DeviceClosed() override;
 
  private:
   // ListingObserver
@@ -194,6 +223,7 @@ class WindowLogic final : public devicelink::DeviceView,
   void ListingTextReplaced(const std::string &text) override;
   void ViewChanged(editor::View view) override;
 
+  void CloseWindow();
   // DocumentHost (ShowMessage is shared with DeviceView)
   SaveAnswer AskSaveChanges(std::string_view question) override;
   std::optional<std::filesystem::path> AskOpenFileName() override;
@@ -202,7 +232,6 @@ class WindowLogic final : public devicelink::DeviceView,
   void ShowCaption(std::string_view caption) override;
   std::string ListingFileText(std::string_view utf8) override;
 
-  void RunOnDevice(void (devicelink::DevicePanel::*operation)());
   // Runs a command of the program document; the window is busy meanwhile,
   // as its dialogs are modal.
   void RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command);
@@ -213,11 +242,18 @@ class WindowLogic final : public devicelink::DeviceView,
   std::string LocalText(std::string_view control) const;
 
   editor::ProgramListing &listing_;
+  // Read by Post on the device thread: changed under the lock only.
+  mutable std::mutex surfaceMutex_;
   Surface *surface_ = nullptr;
-  devicelink::DevicePanel *panel_ = nullptr;
+  devicelink::DeviceControl *device_ = nullptr;
   FileDialogs *dialogs_ = nullptr;
   editor::ProgramDocument document_;
-  bool busy_ = false;
+  bool busy_ = false;            // a device operation runs
+  bool documentBusy_ = false;    // a file command runs (its dialogs are modal)
+  bool closing_ = false;         // WindowClosing() was called
+  bool deviceClosed_ = false;    // DeviceClosed() came: the window may go
+  bool inPerform_ = false;
+  bool progressShown_ = false;
   Changes pending_;
 };
 

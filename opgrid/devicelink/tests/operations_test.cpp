@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,14 +238,28 @@ TEST_F(OperationsTest, ClosingWhileTheQuestionIsOpenPressesNothing) {
 }
 
 TEST_F(OperationsTest, EndingTheLinkDuringATransferWaitsForTheKeysReleaseAndClosesNothing) {
-  Compose({0xFF});
+  // Long enough (some 20,000 calls on the virtual clock) that the window ends
+  // the link before the device thread could reach the end of it.
+  Compose(std::vector<int>(150, 0xFF));
   bool ended = false;
+  std::mutex mutex;
+  std::condition_variable resettingChanged;
+  bool resetting = false;
   fake.onCall = [&, seen = 0](const fake_lineio::Call &) mutable {
-    // The device thread goes on at once; the window ends the link meanwhile.
-    if (seen++ == 5) view.PostTask([&] {
-        link.reset();
-        ended = true;
-      });
+    // The window ends the link in the middle of the transfer: the device
+    // thread goes on once the window is about to.
+    if (seen++ != 5) return;
+    view.PostTask([&] {
+      {
+        std::lock_guard lock(mutex);
+        resetting = true;
+      }
+      resettingChanged.notify_all();
+      link.reset();
+      ended = true;
+    });
+    std::unique_lock lock(mutex);
+    resettingChanged.wait(lock, [&] { return resetting; });
   };
   ASSERT_TRUE(link->TransferProgram());
   view.RunUntil([&] { return ended; });

@@ -14,6 +14,11 @@
 //                     exclusively by another open, else probe=held
 //   close             close the window as the user would
 //   reply:yes|no      the answer to later questions (no until told)
+//   start:NAME        click the button NAME and go on at once, while the
+//                     operation it starts runs
+//   serve             print window=<the window's native id> and run the
+//                     event loop until the window has closed (for a check
+//                     from outside the process)
 //
 // Every message box is printed, each time it is shown, as
 // message=<caption>|<text>|<number of buttons> (a line break in the text as
@@ -46,6 +51,17 @@
 namespace {
 
 bool replyYes = false;
+opgrid::window::WindowLogic *logic = nullptr;
+
+// The device operations run on the device thread while the window's event
+// loop runs on: each step that may start one waits here until it has ended
+// (and the window has closed, for "close").
+void WaitWhileBusy(QWidget &window, bool untilClosed) {
+  while (logic->Busy() && !(untilClosed && !window.isVisible())) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QCoreApplication::processEvents();
+}
 
 // One line each: a line break inside is written as \n.
 void Print(std::string line) {
@@ -139,6 +155,7 @@ void Step(QWidget &window, const std::string &step) {
 
   if (verb == "click") {
     QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
+    WaitWhileBusy(window, false);
   } else if (verb == "text") {
     auto *edit = Find<QLineEdit>(window, name);
     edit->selectAll();
@@ -168,8 +185,14 @@ void Step(QWidget &window, const std::string &step) {
     Print(std::string("probe=") + (free ? "free" : "held"));
   } else if (verb == "reply") {
     replyYes = rest == "yes";
+  } else if (verb == "start") {
+    QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
+  } else if (verb == "serve") {
+    Print("window=" + std::to_string(window.winId()));
+    while (window.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   } else if (verb == "close") {
     window.close();
+    WaitWhileBusy(window, true);
   } else {
     Fail("unknown step " + step);
   }
@@ -183,6 +206,7 @@ int main(int argc, char **argv) {
   opgrid::window::PrepareToolkit();
   opgrid::window::QtWindow program;
   opgrid::window::Form1 &window = program.Window();
+  logic = &program.Logic();
   window.show();
 
   app.installEventFilter(new MessageBoxWatcher(&app));

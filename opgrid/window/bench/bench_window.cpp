@@ -9,12 +9,19 @@
 //  - opening a program file of 32,767 bytes (the lists rebuilt and shown),
 //    and one click and one "Zeile löschen" with a file of 32,000 bytes open
 //    (each compares the program with the file's bytes for the caption).
+//  - with the real lineio on a pseudo-terminal as COM1: a transfer of the
+//    byte 16 started from the window (7800 ms by the press timings), its
+//    measured length against that, and the window thread's longest gap
+//    between two processed events meanwhile (a 1 ms timer ticks on the
+//    window thread; the gap is the longest time between two of its ticks).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QWindow>
 #include <algorithm>
@@ -32,6 +39,9 @@
 #include "editor/program_listing.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
+#ifdef OPGRID_BENCH_REAL_LINEIO
+#include "pty_port.h"
+#endif
 
 extern char **environ;
 
@@ -209,6 +219,55 @@ void MeasureOpen(opgrid::window::QtWindow &window) {
   std::filesystem::remove(file);
   std::filesystem::remove(open);
 }
+#ifdef OPGRID_BENCH_REAL_LINEIO
+void WaitWhileBusy(opgrid::window::QtWindow &window) {
+  while (window.Logic().Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QApplication::processEvents();
+}
+
+void MeasureTransfer(opgrid::window::QtWindow &window) {
+  devicelink_test::PtyPort pty;
+  devicelink_test::PortMap map;
+  map.Map(1, pty.SlavePath());
+  setenv("XDG_CONFIG_HOME", map.ConfigHome().c_str(), 1);
+  opgrid::window::Form1 &form = window.Window();
+  form.Perform({Command::NewProgram});
+  form.Perform({Command::AppendInstruction, opgrid::editor::FindCatalogueEntry(1, 0)});  // the byte 16
+  form.Perform({Command::OpenPort});
+  WaitWhileBusy(window);
+  if (form.findChild<QLabel *>(QStringLiteral("Label11"))->text() != QStringLiteral("geöffnet")) {
+    std::printf("transfer: the pseudo-terminal could not be opened as COM1\n");
+    return;
+  }
+  const double formulaMs = 600.0 * (1 + 0) + 3600 + 3600;  // the byte 16 and the closing 0
+  for (int run = 0; run < 2; ++run) {
+    double longestGapMs = 0;
+    long ticks = 0;
+    Clock::time_point lastTick = Clock::now();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      longestGapMs = std::max(longestGapMs, Milliseconds(now - lastTick));
+      lastTick = now;
+      ++ticks;
+    });
+    ticker.start();
+    const Clock::time_point start = Clock::now();
+    lastTick = start;
+    form.Perform({Command::TransferProgram});
+    WaitWhileBusy(window);
+    const double elapsedMs = Milliseconds(Clock::now() - start);
+    ticker.stop();
+    std::printf("transfer of the byte 16 from the window: %.3f ms against %.0f ms by the press timings, ratio %.6f; "
+                "window thread's longest gap between two processed events %.2f ms (%ld ticks of a 1 ms timer)\n",
+                elapsedMs, formulaMs, elapsedMs / formulaMs, longestGapMs, ticks);
+  }
+  form.Perform({Command::ClosePort});
+  WaitWhileBusy(window);
+}
+#endif
 
 }  // namespace
 
@@ -231,5 +290,8 @@ int main(int argc, char *argv[]) {
   MeasureClicks(window);
   MeasureListingText(window);
   MeasureOpen(window);
+#ifdef OPGRID_BENCH_REAL_LINEIO
+  MeasureTransfer(window);
+#endif
   return 0;
 }

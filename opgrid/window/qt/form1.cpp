@@ -1,6 +1,7 @@
 #include "window/qt/form1.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +35,7 @@
 
 #include "window/layout_table.h"
 #include "window/qt/controls.h"
+#include "window/qt/progress_dialog.h"
 #include "window/qt/toolkit.h"
 #ifdef OPGRID_HAVE_APP_ICON
 #include "app_icon.h"
@@ -139,39 +143,57 @@ class Applying {
   bool previous_;
 };
 
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // While it is installed on the application, the user's clicks, keys and
-// wheel turns reach no control; everything else (repaints, a request to close
-// the window) is delivered as usual.
-class InputSwallower final : public QObject {
+// wheel turns reach no control of `window`: they are dropped, not kept for
+// later. Other windows (the progress dialog, a message box) take theirs, and
+// everything else (repaints, the desktop's requests, a request to close the
+// window) is delivered as usual.
+class Form1::InputBlocker final : public QObject {
  public:
-  InputSwallower() { QCoreApplication::instance()->installEventFilter(this); }
-  ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
-  InputSwallower(const InputSwallower &) = delete;
-  InputSwallower &operator=(const InputSwallower &) = delete;
+  explicit InputBlocker(QWidget *window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputBlocker(const InputBlocker &) = delete;
+  InputBlocker &operator=(const InputBlocker &) = delete;
 
  protected:
-  bool eventFilter(QObject * /*watched*/, QEvent *event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::InputMethod:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::TabletPress:
-      case QEvent::TabletRelease:
-        return true;
-      default:
-        return false;
-    }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (!IsUserInput(event->type())) return false;
+    if (auto *widget = qobject_cast<QWidget *>(watched)) return widget->window() == window_;
+    if (auto *surface = qobject_cast<QWindow *>(watched)) return surface == window_->windowHandle();
+    return false;
   }
+
+ private:
+  QWidget *window_;
 };
 
+namespace {
 }  // namespace
 
 Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logic) {
@@ -199,6 +221,7 @@ Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logi
 Form1::~Form1() {
   if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
   logic_.SetSurface(nullptr);
+  ShowBusy(false);
 }
 
 template <typename Widget>
@@ -455,20 +478,7 @@ void Form1::CentreOnScreen() {
        std::max(available.top(), available.top() + (available.height() - height()) / 2));
 }
 
-void Form1::Perform(const Action &action) {
-  const Changes changes = logic_.Perform(action);
-  Apply(changes);
-  if (changes.heldTheThread) {
-    // The operation held the window's thread, for seconds when it pressed
-    // keys, and the window took no input meanwhile: what the user clicked or
-    // typed in that time waits in the queue and is dropped here, so that an
-    // impatient second click on "YKV-Prog" does not key the program in again.
-    // (A message box shown by the operation runs before this and takes its
-    // input as usual.)
-    const InputSwallower swallower;
-    QCoreApplication::processEvents();
-  }
-}
+void Form1::Perform(const Action &action) { Apply(logic_.Perform(action)); }
 
 void Form1::closeEvent(QCloseEvent *event) {
   const Changes changes = logic_.Perform({Command::CloseWindow});
@@ -555,13 +565,48 @@ void Form1::ShowMessage(std::string_view text) {
 }
 
 bool Form1::Ask(std::string_view question) {
-  QMessageBox box(QMessageBox::Question, FromUtf8(kProgramName), FromUtf8(question), QMessageBox::Yes | QMessageBox::No,
-                  this);
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(question),
+                  QMessageBox::Yes | QMessageBox::No, this);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+  // The questions come before runs of more than an hour: Enter and Esc keep
+  // the board untouched.
   box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
+
+void Form1::Post(std::function<void()> task) {
+  // Dropped by Qt when the window is destroyed before it runs.
+  QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+void Form1::ShowBusy(bool busy) {
+  if (busy == (blocker_ != nullptr)) return;
+  if (busy) {
+    blocker_ = std::make_unique<InputBlocker>(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    blocker_.reset();
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void Form1::ShowProgress(const devicelink::Progress &progress) {
+  if (progress_ == nullptr) progress_ = new ProgressDialog(this, [this] { logic_.Cancel(); });
+  progress_->Show(progress);
+}
+
+void Form1::HideProgress() {
+  if (progress_ == nullptr) return;
+  // Removed once the current event is done: HideProgress may run inside one
+  // of the dialog's own handlers.
+  progress_->hide();
+  progress_->deleteLater();
+  progress_ = nullptr;
+}
+
+void Form1::CloseNow() { close(); }
 
 // --- FileDialogs ---------------------------------------------------------------
 

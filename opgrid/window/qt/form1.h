@@ -5,8 +5,11 @@
 #ifndef OPGRID_WINDOW_QT_FORM1_H
 #define OPGRID_WINDOW_QT_FORM1_H
 
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,8 @@
 class QMenu;
 
 namespace opgrid::window {
+
+class ProgressDialog;
 
 class Form1 : public QWidget, private Surface, private FileDialogs {
   Q_OBJECT
@@ -44,6 +49,11 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
   bool Ask(std::string_view question) override;
+  void Post(std::function<void()> task) override;
+  void ShowBusy(bool busy) override;
+  void ShowProgress(const devicelink::Progress &progress) override;
+  void HideProgress() override;
+  void CloseNow() override;
 
   // FileDialogs
   SaveAnswer AskSaveChanges(std::string_view question) override;
@@ -73,7 +83,13 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   template <typename Widget>
   Widget *Control(std::string_view name) const;
 
+  class InputBlocker;
+
   WindowLogic &logic_;
+  // Installed while the window is busy.
+  std::unique_ptr<InputBlocker> blocker_;
+  // The progress dialog while it is shown.
+  QPointer<ProgressDialog> progress_;
   // Every control by its name in the table, in creation order.
   std::vector<std::pair<std::string_view, QWidget *>> controls_;
   // Set while the window applies changes, so that the controls' own change

@@ -13,7 +13,7 @@ namespace opgrid::window {
 // Call PrepareToolkit() before, once the QApplication exists.
 class QtWindow {
  public:
-  explicit QtWindow(const DeviceLinkFactory &makeDeviceLink = LineioDeviceLink)
+  explicit QtWindow(const DeviceLinkFactory &makeDeviceLink = devicelink::StartDeviceLink)
       : core_(makeDeviceLink), form_(core_.Logic()) {}
 
   Form1 &Window() { return form_; }

@@ -7,20 +7,76 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "recording_panel.h"
+#include "fake_lineio.h"
 #include "window/layout_table.h"
 #include "window/window_logic.h"
 
 namespace window_test {
+
+// What the progress dialog shows.
+struct ShownProgress {
+  std::string title;
+  std::string text;
+  int percent;
+  bool cancelEnabled;  // "Abbrechen" can still be clicked
+};
+
+// Holds the device thread inside the lineio double's call that `matches`
+// (the `nth` such call) until Release(), while the window's thread runs on:
+// an operation caught in the middle, without waiting on real time.
+class DeviceGate {
+ public:
+  DeviceGate(fake_lineio::State &lineio, std::function<bool(const fake_lineio::Call &)> matches, int nth = 1)
+      : lineio_(lineio), matches_(std::move(matches)), left_(nth) {
+    lineio_.onCall = [this](const fake_lineio::Call &call) { Arrive(call); };
+  }
+  ~DeviceGate() {
+    Release();
+    lineio_.onCall = nullptr;
+  }
+  DeviceGate(const DeviceGate &) = delete;
+  DeviceGate &operator=(const DeviceGate &) = delete;
+
+  bool Reached() const {
+    std::lock_guard lock(mutex_);
+    return reached_;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Arrive(const fake_lineio::Call &call) {
+    std::unique_lock lock(mutex_);
+    if (released_ || reached_ || !matches_(call) || --left_ > 0) return;
+    reached_ = true;
+    changed_.wait(lock, [this] { return released_; });
+  }
+
+  fake_lineio::State &lineio_;
+  std::function<bool(const fake_lineio::Call &)> matches_;
+  int left_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool released_ = false;
+};
 
 // Takes the place of the toolkit's file dialogs: writes down each dialog it
 // is asked for and answers from its script; a dialog without a scripted
@@ -107,8 +163,10 @@ class RendererDriver {
   virtual std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) = 0;
   // The window's file dialogs, scripted by the test.
   virtual ScriptedDialogs &Dialogs() = 0;
-  // The texts of the message boxes shown so far (each answered with OK).
+  // The texts of the message boxes shown so far, in order, each answered at
+  // once: with OK, a question with "Ja" when `answerYes`, else "Nein".
   virtual std::vector<std::string> Messages() const = 0;
+  bool answerYes = false;
 
   virtual std::vector<std::string> Lines(std::string_view list) const = 0;
   virtual std::optional<int> SelectedLine(std::string_view list) const = 0;
@@ -130,8 +188,33 @@ class RendererDriver {
   // them (the Tab key stops at some of them, see TabStops()).
   virtual std::vector<std::string> TabChain() const = 0;
 
-  // What reached the device panel.
-  virtual const std::vector<std::string> &DeviceCalls() const = 0;
+  // --- The device link, over the recording lineio double ---------------------
+  // The double as the window's device link loads it (loaded here when it is
+  // not yet). Read its calls only while the device thread is held or idle.
+  virtual fake_lineio::State &Lineio() = 0;
+  // The double when it is loaded, else nullptr (and then no library call
+  // has been made).
+  virtual fake_lineio::State *LoadedLineio() = 0;
+  // The double's calls as texts ("DTR(1)", "OPENCOM(COM1:19200,N,8,1)").
+  std::vector<std::string> DeviceCalls() {
+    std::vector<std::string> texts;
+    if (fake_lineio::State *lineio = LoadedLineio()) {
+      for (const fake_lineio::Call &call : lineio->calls) texts.push_back(call.Text());
+    }
+    return texts;
+  }
+  // Runs the window's event loop until `done()`; false after 20 s without.
+  virtual bool RunUntil(const std::function<bool()> &done) = 0;
+  // An operation runs (or the port is being closed): the logic's busy state.
+  virtual bool Busy() const = 0;
+  // Whether the window shows the busy cursor and drops its input.
+  virtual bool ShowsBusy() const = 0;
+  // The progress dialog, when one is shown.
+  virtual std::optional<ShownProgress> Progress() const = 0;
+  // Clicks "Abbrechen" in the progress dialog.
+  virtual void ClickAbbrechen() = 0;
+  // The window has closed (after Close(), once the port is closed).
+  bool Closed() const { return !IsOpen(); }
 
   // --- Keyboard -------------------------------------------------------------
   enum class Key { Tab, ShiftTab, Enter, Space, Left, Right, Up, Down, Home, End };
@@ -154,7 +237,8 @@ class RendererDriver {
   virtual std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const = 0;
 };
 
-// A fresh window, shown, with an empty program and a recording device panel.
+// A fresh window, shown, with an empty program and the program's own device
+// link, whose lineio is the recording double (reset, with no calls).
 std::unique_ptr<RendererDriver> MakeRendererDriver();
 
 }  // namespace window_test

@@ -2,14 +2,17 @@
 // offscreen, Win32 under Wine) through RendererDriver: the start-up state and
 // the geometry as the layout table gives them, the tab order, and what each
 // click does to the lists, the text and the views, and which device operation
-// it starts. Expected values come from the layout table, its scaling and the
-// instruction catalogue.
+// it starts; and, over the program's device link and the recording lineio
+// double, the window during a device operation: busy, with its progress
+// dialog, "Abbrechen" and the close. Expected values come from the layout
+// table, its scaling, the instruction catalogue and the progress plans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "devicelink/progress.h"
 #include "../../editor/tests/test_folder.h"
 #include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
@@ -252,24 +255,268 @@ TEST_F(WindowBehaviour, TypedListingTextStaysUntilTheViewIsChosenAgain) {
   EXPECT_EQ(window_->Text("Text3"), "0: 10   Port=0\r\n\r\n");
 }
 
-// --- The device panel and closing -------------------------------------------------
+// --- The device link behind the window ---------------------------------------------
+// These run where the recording lineio double is the library the device link
+// loads (under Wine: the folder with the double as lineio.dll).
 
-TEST_F(WindowBehaviour, DevicePanelButtonsStartTheirOperation) {
-  for (const window_test::DeviceButton &row : window_test::kDeviceButtons) {
+using opgrid::devicelink::ProgressPlan;
+using window_test::DeviceGate;
+using window_test::ShownProgress;
+
+bool Is(const fake_lineio::Call &call, const std::string &text) { return call.Text() == text; }
+
+class WindowDevice : public WindowBehaviour {
+ protected:
+  void TearDown() override {
+    // A held device thread is let go before the window and its link go.
+    gate_.reset();
+    if (window_ && !window_->Closed() && window_->Busy()) window_->RunUntil([&] { return !window_->Busy(); });
+  }
+  // Holds the device thread at the `nth` call whose text is `text`.
+  void HoldAt(const std::string &text, int nth = 1) {
+    gate_.reset();
+    window_->Lineio();  // loaded before the gate is set on it
+    gate_ = std::make_unique<DeviceGate>(
+        window_->Lineio(), [text](const fake_lineio::Call &call) { return Is(call, text); }, nth);
+  }
+  bool Held() { return window_->RunUntil([&] { return gate_->Reached(); }); }
+  void Release() { gate_->Release(); }
+  bool Idle() { return window_->RunUntil([&] { return !window_->Busy(); }); }
+  // The calls after the first `from`.
+  std::vector<std::string> CallsFrom(std::size_t from) {
+    const std::vector<std::string> calls = window_->DeviceCalls();
+    return from < calls.size() ? std::vector<std::string>(calls.begin() + static_cast<long>(from), calls.end())
+                               : std::vector<std::string>{};
+  }
+
+  std::unique_ptr<DeviceGate> gate_;
+};
+
+struct OperationCase {
+  const char *button;
+  const char *firstCall;  // the first library call the operation makes
+  std::size_t calls;      // with page count 0 and the program "0: 11  Port=1"
+};
+
+const OperationCase kOperations[] = {
+    {"Command188", "OPENCOM(COM1:19200,N,8,1)", 3}, {"Command189", "CLOSECOM", 1},
+    {"Command89", "TXD(1)", 4},                     {"Command90", "RTS(1)", 8},
+    {"Command197", "RTS(1)", 7 + 4},                {"Command190", "DTR(1)", (2 + 2 + 2 + 2 + 1 + 1) * 4 + 4},
+};
+
+TEST_F(WindowDevice, DevicePanelButtonsRunTheirOperationOnTheDeviceThread) {
+  for (const OperationCase &row : kOperations) {
     SCOPED_TRACE(row.button);
     Fresh();
+    window_->Lineio().answers["OPENCOM"] = 1;
     window_->Click("Grid11");
     window_->Click(row.button);
-    EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{row.operation});
-    // The device panel only reads the program.
+    ASSERT_TRUE(Idle());
+    const std::vector<std::string> calls = window_->DeviceCalls();
+    ASSERT_EQ(calls.size(), row.calls);
+    EXPECT_EQ(calls[0], row.firstCall);
+    EXPECT_TRUE(window_->Messages().empty());
+    // The device link only reads the program.
     EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 11  Port=1"});
+    EXPECT_FALSE(window_->ShowsBusy());
   }
 }
 
-TEST_F(WindowBehaviour, ClosingTheWindowClosesThePort) {
+TEST_F(WindowDevice, ResetAndS2ShowTheBusyCursorButNoProgressDialog) {
+  for (const char *button : {"Command89", "Command90"}) {
+    SCOPED_TRACE(button);
+    Fresh();
+    HoldAt(std::string(button) == "Command89" ? "DELAY(200)" : "DELAY(600)");
+    window_->Click(button);
+    ASSERT_TRUE(Held());
+    EXPECT_TRUE(window_->Busy());
+    EXPECT_TRUE(window_->ShowsBusy());
+    EXPECT_EQ(window_->Progress(), std::nullopt);
+    Release();
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(window_->ShowsBusy());
+  }
+}
+
+TEST_F(WindowDevice, ClicksDuringAnOperationChangeNothing) {
+  window_->Click("Grid11");
+  HoldAt("DTR(1)", 3);
+  window_->Click("Command190");
+  ASSERT_TRUE(Held());
+  EXPECT_TRUE(window_->ShowsBusy());
+  // Every control that would change the program, the view or start another
+  // operation; the typed text does not reach the model either.
+  window_->Click("Grid12");
+  window_->Click("Command195");
+  window_->Click("Command115");
+  window_->Click("Command114");
+  window_->Click("Option2");
+  window_->Click("Command190");
+  window_->Click("Command89");
+  Release();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 11  Port=1"});
+  EXPECT_TRUE(window_->Visible("List1"));
+  EXPECT_TRUE(window_->Marked("Option1"));
+  // One transfer of 0x11 and the closing 0, nothing after it.
+  const std::vector<std::string> calls = window_->DeviceCalls();
+  EXPECT_EQ(calls.size(), static_cast<std::size_t>((2 + 1 + 2 + 1 + 1 + 1 + 1 + 1) * 4 + 4));
+  EXPECT_EQ(calls.back(), "DCD");
+  // Taken again afterwards.
+  window_->Click("Grid12");
+  EXPECT_EQ(window_->Lines("List1").size(), 2u);
+}
+
+struct ProgressCase {
+  const char *name;
+  const char *pageCount;
+  const char *button;
+  const char *holdAt;  // the device thread is held at the first such call
+  ProgressPlan plan;
+};
+
+TEST_F(WindowDevice, LongOperationsShowTheirProgressFromThePlan) {
+  const ProgressCase cases[] = {
+      {"transfer", "0", "Command190", "DTR(1)", ProgressPlan::Transfer({0x11, 0xDC, 0})},
+      {"page selection", "2", "Command197", "RTS(1)", ProgressPlan::PageSelection(2)},
+  };
+  for (const ProgressCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    window_->Click("Grid11");
+    window_->Click("GridDC");
+    window_->Type("Text4", row.pageCount);
+    HoldAt(row.holdAt);
+    window_->Click(row.button);
+    ASSERT_TRUE(Held());
+    ASSERT_TRUE(window_->RunUntil([&] { return window_->Progress().has_value(); }));
+    const opgrid::devicelink::Progress planned = row.plan.At(0, 0);
+    const ShownProgress shown = *window_->Progress();
+    EXPECT_EQ(shown.title, planned.title);
+    EXPECT_EQ(shown.text, planned.text);
+    EXPECT_EQ(shown.percent, 0);
+    EXPECT_TRUE(shown.cancelEnabled);
+    Release();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(window_->Progress(), std::nullopt);
+    EXPECT_TRUE(window_->Messages().empty());
+  }
+}
+
+TEST_F(WindowDevice, ProgressFollowsThePlanByteByByte) {
+  window_->Click("Grid11");
+  window_->Click("GridDC");
+  const ProgressPlan plan = ProgressPlan::Transfer({0x11, 0xDC, 0});
+  // The first press of byte 2 (0xDC): byte 1 (0x11) has taken its planned time.
+  HoldAt("DTR(1)", 2 + 2 + 1);
+  window_->Click("Command190");
+  ASSERT_TRUE(Held());
+  const opgrid::devicelink::Progress planned = plan.At(opgrid::devicelink::ProgressPlan::Transfer({0x11}).TotalMs(), 1);
+  ASSERT_TRUE(window_->RunUntil([&] { return window_->Progress() && window_->Progress()->text == planned.text; }))
+      << (window_->Progress() ? window_->Progress()->text : "no dialog");
+  EXPECT_EQ(window_->Progress()->percent, planned.percent);
+}
+
+TEST_F(WindowDevice, AbbrechenStopsAfterTheKeysReleaseAndSaysHowFarItGot) {
+  window_->Click("Grid11");
+  window_->Click("GridDC");
+  // Held in the first press of byte 2.
+  HoldAt("DTR(1)", 2 + 2 + 1);
+  window_->Click("Command190");
+  ASSERT_TRUE(Held());
+  const std::size_t held = window_->DeviceCalls().size();
+  ASSERT_TRUE(window_->RunUntil([&] { return window_->Progress().has_value(); }));
+  window_->ClickAbbrechen();
+  EXPECT_FALSE(window_->Progress()->cancelEnabled);
+  Release();
+  ASSERT_TRUE(Idle());
+  // The press in hand ends with its release and its wait; then the outputs
+  // are read, and nothing more is pressed.
+  EXPECT_EQ(CallsFrom(held), (std::vector<std::string>{"DELAY(300)", "DTR(0)", "DELAY(300)", "CTS", "DSR", "RI", "DCD"}));
+  EXPECT_EQ(window_->Messages(), std::vector<std::string>{"Übertragung abgebrochen nach Byte 1 von 3"});
+  EXPECT_EQ(window_->Progress(), std::nullopt);
+  EXPECT_FALSE(window_->ShowsBusy());
+  EXPECT_EQ(window_->Lines("List1").size(), 2u);
+}
+
+TEST_F(WindowDevice, ClosingDuringAnOperationStopsItAndClosesThePortLast) {
+  struct Row {
+    const char *name;
+    const char *button;
+    const char *holdAt;
+  };
+  for (const Row row : {Row{"transfer", "Command190", "DTR(1)"}, Row{"page selection", "Command197", "DELAY(600)"},
+                        Row{"reset", "Command89", "DELAY(200)"}}) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    window_->Click("Grid11");
+    window_->Type("Text4", "3");
+    HoldAt(row.holdAt);
+    window_->Click(row.button);
+    ASSERT_TRUE(Held());
+    // The changed program is not kept: the question is answered "Verwerfen".
+    window_->Dialogs().answers.push_back(window_test::ScriptedDialogs::SaveAnswer::Discard);
+    window_->Close();
+    EXPECT_FALSE(window_->Closed());  // not before the port is closed
+    Release();
+    ASSERT_TRUE(window_->RunUntil([&] { return window_->Closed(); }));
+    const std::vector<std::string> calls = window_->DeviceCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "CLOSECOM");
+    // Every key is released before the close, and nothing is shown.
+    int s1 = 0, s2 = 0;
+    for (const std::string &call : calls) {
+      s1 += call == "DTR(1)" ? 1 : call == "DTR(0)" ? -1 : 0;
+      s2 += call == "RTS(1)" ? 1 : call == "RTS(0)" ? -1 : 0;
+    }
+    EXPECT_EQ(s1, 0);
+    EXPECT_EQ(s2, 0);
+    EXPECT_TRUE(window_->Messages().empty());
+  }
+}
+
+TEST_F(WindowDevice, ClosingTheIdleWindowClosesThePort) {
   window_->Close();
-  EXPECT_FALSE(window_->IsOpen());
-  EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{"WindowClosing"});
+  ASSERT_TRUE(window_->RunUntil([&] { return window_->Closed(); }));
+  EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{"CLOSECOM"});
+}
+
+TEST_F(WindowDevice, AFailedOpenShowsItsBoxBeforeTheClockIsCalibrated) {
+  HoldAt("TIMEINIT");
+  window_->Click("Command188");
+  ASSERT_TRUE(Held());
+  // The box has been shown and dismissed before the next call.
+  EXPECT_EQ(window_->Messages(), std::vector<std::string>{"Schnittstelle nicht verfügbar"});
+  EXPECT_EQ(window_->Text("Label11"), "geschlossen");
+  EXPECT_EQ(window_->DeviceCalls(), (std::vector<std::string>{"OPENCOM(COM1:19200,N,8,1)", "TIMEINIT"}));
+  Release();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(window_->DeviceCalls().back(), "TIMEOUTS(300)");
+}
+
+TEST_F(WindowDevice, ALongPageSelectionIsAskedAboutOverTheWindow) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Ja" : "Nein");
+    Fresh();
+    window_->answerYes = yes;
+    window_->Type("Text4", "1000");
+    if (yes) HoldAt("RTS(1)");
+    window_->Click("Command197");
+    if (yes) {
+      ASSERT_TRUE(Held());
+      ASSERT_TRUE(window_->RunUntil([&] { return window_->Progress().has_value(); }));
+      EXPECT_EQ(window_->Progress()->title, "Seite auswählen");
+      window_->ClickAbbrechen();
+      Release();
+    }
+    ASSERT_TRUE(Idle());
+    std::vector<std::string> expected{opgrid::devicelink::LongPageSelectionQuestion(1000)};
+    if (yes) expected.push_back("Seitenwahl abgebrochen nach Seite 0 von 1000");
+    EXPECT_EQ(window_->Messages(), expected);
+    if (!yes) {
+      EXPECT_TRUE(window_->DeviceCalls().empty());
+    }
+  }
 }
 
 // --- Keyboard ----------------------------------------------------------------------
@@ -336,25 +583,34 @@ TEST_F(WindowBehaviour, ArrowKeysMoveInsideTheGridWhichIsOneTabStop) {
   EXPECT_EQ(window_->Focused(), "Option2");
 }
 
-TEST_F(WindowBehaviour, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {
+TEST_F(WindowDevice, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {
   // Alt+M goes to the port box without opening anything; Enter there opens.
+  window_->Lineio().answers["OPENCOM"] = 1;
   window_->PressAlt('M');
   EXPECT_EQ(window_->Focused(), "Text2");
   EXPECT_TRUE(window_->DeviceCalls().empty());
   window_->Press(Key::Enter);
-  EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{"OpenPort"});
+  ASSERT_TRUE(window_->RunUntil([&] { return !window_->Busy(); }));
+  EXPECT_EQ(window_->DeviceCalls(), (std::vector<std::string>{"OPENCOM(COM1:19200,N,8,1)", "TIMEINIT", "TIMEOUTS(300)"}));
   EXPECT_EQ(window_->Text("Text2"), "1");
 
+  // Each access key starts its operation: told apart by its first library
+  // call and by how many calls it makes (an empty program, page count 0).
   const struct {
     char letter;
-    const char *operation;
-  } kKeys[] = {{'O', "OpenPort"}, {'C', "ClosePort"},   {'R', "PulseReset"},
-               {'S', "PressS2"},  {'A', "SelectPage"}, {'Y', "TransferProgram"}};
+    const char *firstCall;
+    std::size_t calls;
+  } kKeys[] = {{'O', "OPENCOM(COM1:19200,N,8,1)", 3}, {'C', "CLOSECOM", 1}, {'R', "TXD(1)", 4},
+               {'S', "RTS(1)", 8},                     {'A', "RTS(1)", 7 + 4}, {'Y', "DTR(1)", 4 * 4 + 4}};
   for (const auto &key : kKeys) {
     SCOPED_TRACE(std::string(1, key.letter));
     Fresh();
+    window_->Lineio().answers["OPENCOM"] = 1;
     window_->PressAlt(key.letter);
-    EXPECT_EQ(window_->DeviceCalls(), std::vector<std::string>{key.operation});
+    ASSERT_TRUE(window_->RunUntil([&] { return !window_->Busy(); }));
+    const std::vector<std::string> calls = window_->DeviceCalls();
+    ASSERT_EQ(calls.size(), key.calls);
+    EXPECT_EQ(calls[0], key.firstCall);
   }
 
   // The views, and Alt+L into the one shown.
@@ -570,7 +826,9 @@ const CloseCase kCloseCases[] = {
     {"a new program after a change", {"Grid11", "Command114"}, false, {}, {}, false, true},
 };
 
-TEST_F(WindowBehaviour, ClosingAsksOnlyWhenTheProgramWasChanged) {
+// Over the device link and the lineio double: a close that goes ahead closes
+// the port before the window goes.
+TEST_F(WindowDevice, ClosingAsksOnlyWhenTheProgramWasChanged) {
   const TestFolder folder;
   for (const CloseCase &row : kCloseCases) {
     SCOPED_TRACE(row.name);
@@ -590,8 +848,11 @@ TEST_F(WindowBehaviour, ClosingAsksOnlyWhenTheProgramWasChanged) {
     window_->Close();
     const Lines calls = window_->Dialogs().TakeCalls();
     EXPECT_EQ(!calls.empty() && calls.front() == kAsk, row.asked);
+    if (row.closes) {
+      EXPECT_TRUE(window_->RunUntil([&] { return !window_->IsOpen(); }));
+    }
     EXPECT_EQ(window_->IsOpen(), !row.closes);
-    EXPECT_EQ(window_->DeviceCalls(), row.closes ? Lines{"WindowClosing"} : Lines{});
+    EXPECT_EQ(window_->DeviceCalls(), row.closes ? Lines{"CLOSECOM"} : Lines{});
     if (row.closes && !row.saveDialog.empty()) {
       EXPECT_TRUE(std::filesystem::exists(file));
     }

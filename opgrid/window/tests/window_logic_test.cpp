@@ -1,6 +1,7 @@
 // The window's logic without a toolkit: what each action does to the model
 // and the device panel, the changes it hands to the renderer and their order,
-// and the busy state while a device operation runs.
+// the busy state while a device operation runs, and the close that waits
+// for the port.
 #include "window/window_logic.h"
 
 #include <gtest/gtest.h>
@@ -25,24 +26,31 @@ class RecordingSurface final : public Surface {
   void ShowMessage(std::string_view text) override { events.push_back("message " + std::string(text)); }
   bool Ask(std::string_view question) override {
     events.push_back("ask " + std::string(question));
-    return false;
+    return answer;
   }
+  void Post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void ShowBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
+  void ShowProgress(const devicelink::Progress &progress) override { events.push_back("progress " + progress.text); }
+  void HideProgress() override { events.push_back("progress hidden"); }
+  void CloseNow() override { events.push_back("close now"); }
 
   std::vector<std::string> events;
+  std::vector<std::function<void()>> posted;
+  bool answer = true;
 };
 
 class WindowLogicTest : public ::testing::Test {
  protected:
   WindowLogicTest() {
     logic_.SetSurface(&surface_);
-    logic_.SetDevicePanel(&panel_);
+    logic_.SetDeviceControl(&device_);
   }
   Changes Click(std::string_view name) { return logic_.Perform(ClickAction(name)); }
 
   editor::ProgramListing listing_;
   WindowLogic logic_{listing_};
   RecordingSurface surface_;
-  window_test::RecordingPanel panel_;
+  window_test::RecordingControl device_{logic_};
 };
 
 TEST_F(WindowLogicTest, AnEchoedAppendChangesBothListsTheTextAndTheSelectionInOrder) {
@@ -56,7 +64,6 @@ TEST_F(WindowLogicTest, AnEchoedAppendChangesBothListsTheTextAndTheSelectionInOr
   };
   EXPECT_EQ(changes.changes, expected);
   EXPECT_FALSE(changes.refused);
-  EXPECT_FALSE(changes.heldTheThread);
   EXPECT_EQ(listing_.AddressCounter(), 1);
 }
 
@@ -92,71 +99,117 @@ TEST_F(WindowLogicTest, UserSelectionsAndEditsReachTheModelWithoutChangingTheScr
   EXPECT_EQ(listing_.ListingText(), "Notiz\r\n");
 }
 
-TEST_F(WindowLogicTest, DeviceButtonsRunTheirOperationAndHoldTheThread) {
+TEST_F(WindowLogicTest, DeviceButtonsStartTheirOperationAndTheWindowIsBusyUntilItEnds) {
   for (const window_test::DeviceButton &row : window_test::kDeviceButtons) {
     SCOPED_TRACE(row.button);
-    panel_.calls.clear();
+    device_.calls.clear();
+    surface_.events.clear();
     const Changes changes = Click(row.button);
-    EXPECT_EQ(panel_.calls, std::vector<std::string>{row.operation});
-    EXPECT_TRUE(changes.heldTheThread);
+    EXPECT_EQ(device_.calls, std::vector<std::string>{row.operation});
+    EXPECT_EQ(surface_.events, (std::vector<std::string>{"busy", "idle"}));
     EXPECT_FALSE(changes.closeWindow);
+    EXPECT_FALSE(logic_.Busy());
   }
   EXPECT_EQ(listing_.AddressCounter(), 0);
 }
 
 TEST_F(WindowLogicTest, EveryActionIsRefusedWhileADeviceOperationRuns) {
-  std::vector<Changes> during;
-  panel_.whileWorking = [&] {
-    EXPECT_TRUE(logic_.Busy());
-    for (const char *name : {"Grid11", "Command195", "Command114", "Option2", "Command190"}) during.push_back(Click(name));
-    during.push_back(logic_.Perform({Command::EditListingText, nullptr, std::nullopt, "x"}));
-    during.push_back(logic_.Perform({Command::CloseWindow}));
-  };
+  device_.holds = true;
   Click("Command190");
-  panel_.whileWorking = nullptr;
-  EXPECT_FALSE(logic_.Busy());
-  for (const Changes &changes : during) {
+  ASSERT_TRUE(logic_.Busy());
+  for (const char *name : {"Grid11", "Command195", "Command114", "Option2", "Command190", "Command89"}) {
+    SCOPED_TRACE(name);
+    const Changes changes = Click(name);
     EXPECT_TRUE(changes.refused);
     EXPECT_TRUE(changes.changes.empty());
-    EXPECT_FALSE(changes.closeWindow);
   }
-  EXPECT_EQ(panel_.calls, std::vector<std::string>{"TransferProgram"});
+  EXPECT_TRUE(logic_.Perform({Command::EditListingText, nullptr, std::nullopt, "x"}).refused);
+  EXPECT_TRUE(logic_.Perform({Command::SelectLine, nullptr, 0}).refused);
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"TransferProgram"});
   EXPECT_EQ(listing_.AddressCounter(), 0);
   EXPECT_EQ(listing_.VisibleView(), editor::View::ListingView);
   EXPECT_EQ(listing_.ListingText(), "");
   // Taken again once it has ended.
+  device_.Finish();
+  EXPECT_FALSE(logic_.Busy());
   EXPECT_FALSE(Click("Grid11").refused);
   EXPECT_EQ(listing_.AddressCounter(), 1);
 }
 
-TEST_F(WindowLogicTest, TheDeviceLinksCaptionsAreOnTheScreenBeforeItsMessageShows) {
-  panel_.whileWorking = [&] {
-    devicelink::DeviceView &view = logic_;
-    EXPECT_EQ(view.PortNumberText(), "text of Text2");
-    EXPECT_EQ(view.PageCountText(), "text of Text4");
-    view.SetPortStateCaption("geschlossen");
-    view.ShowMessage("Schnittstelle nicht verfügbar");
-    view.SetOutputsCaption("A");
-  };
-  const Changes changes = Click("Command188");
+TEST_F(WindowLogicTest, TheDeviceLinksRequestsReachTheSurfaceInOrder) {
+  device_.holds = true;
+  Click("Command197");
+  devicelink::DeviceWindow &window = logic_;
+  EXPECT_EQ(window.PortNumberText(), "text of Text2");
+  EXPECT_EQ(window.PageCountText(), "text of Text4");
+  window.SetPortStateCaption("geschlossen");
+  window.ShowMessage("Schnittstelle nicht verfügbar");
+  EXPECT_TRUE(window.Ask("Fortfahren?"));
+  window.ShowProgress({"Seite auswählen", "Neustart – noch 0:03 min", 0, 0});
+  EXPECT_TRUE(logic_.ProgressShown());
+  window.SetOutputsCaption("A");
+  // The operation ends without hiding its dialog first: it goes anyway.
+  device_.Finish();
+  EXPECT_FALSE(logic_.ProgressShown());
   EXPECT_EQ(surface_.events,
-            (std::vector<std::string>{"apply Label11=geschlossen", "message Schnittstelle nicht verfügbar"}));
-  // What came after the message is returned as usual, once.
-  EXPECT_EQ(changes.changes, (std::vector<Change>{{Kind::SetText, "Label21", "A"}}));
+            (std::vector<std::string>{"busy", "apply Label11=geschlossen", "message Schnittstelle nicht verfügbar",
+                                      "ask Fortfahren?", "progress Neustart – noch 0:03 min", "apply Label21=A",
+                                      "progress hidden", "idle"}));
 }
 
-TEST_F(WindowLogicTest, ClosingTheWindowClosesThePortThenLetsTheWindowGo) {
+TEST_F(WindowLogicTest, AbbrechenReachesTheDeviceLink) {
+  device_.holds = true;
+  Click("Command190");
+  logic_.Cancel();
+  EXPECT_EQ(device_.calls, (std::vector<std::string>{"TransferProgram", "Cancel"}));
+}
+
+TEST_F(WindowLogicTest, PostedTasksGoToTheSurfaceWhileItIsSet) {
+  int ran = 0;
+  logic_.Post([&] { ++ran; });
+  ASSERT_EQ(surface_.posted.size(), 1u);
+  EXPECT_EQ(ran, 0);  // never inside the call
+  surface_.posted[0]();
+  EXPECT_EQ(ran, 1);
+  logic_.SetSurface(nullptr);
+  logic_.Post([&] { ++ran; });
+  EXPECT_EQ(surface_.posted.size(), 1u);
+}
+
+TEST_F(WindowLogicTest, ClosingTheWindowWaitsUntilThePortIsClosed) {
+  const Changes first = logic_.Perform({Command::CloseWindow});
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"WindowClosing"});
+  EXPECT_FALSE(first.closeWindow);
+  EXPECT_FALSE(first.refused);
+  EXPECT_TRUE(logic_.Busy());
+  // Asked again before the port is closed: not yet, and nothing more is called.
+  EXPECT_FALSE(logic_.Perform({Command::CloseWindow}).closeWindow);
+  EXPECT_TRUE(Click("Grid11").refused);
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"WindowClosing"});
+  device_.Closed();
+  EXPECT_EQ(surface_.events, (std::vector<std::string>{"busy", "close now"}));
+  EXPECT_TRUE(logic_.Perform({Command::CloseWindow}).closeWindow);
+}
+
+TEST_F(WindowLogicTest, ClosingDuringAnOperationStopsItAndStaysBusyUntilThePortIsClosed) {
+  device_.holds = true;
+  Click("Command190");
   const Changes changes = logic_.Perform({Command::CloseWindow});
-  EXPECT_EQ(panel_.calls, std::vector<std::string>{"WindowClosing"});
-  EXPECT_TRUE(changes.closeWindow);
   EXPECT_FALSE(changes.refused);
+  EXPECT_FALSE(changes.closeWindow);
+  EXPECT_EQ(device_.calls, (std::vector<std::string>{"TransferProgram", "WindowClosing"}));
+  device_.Finish();
+  EXPECT_TRUE(logic_.Busy());
+  device_.Closed();
+  EXPECT_EQ(surface_.events, (std::vector<std::string>{"busy", "busy", "close now"}));
+  EXPECT_TRUE(logic_.Perform({Command::CloseWindow}).closeWindow);
 }
 
-TEST_F(WindowLogicTest, WithoutADevicePanelTheDeviceButtonsDoNothing) {
-  logic_.SetDevicePanel(nullptr);
+TEST_F(WindowLogicTest, WithoutADeviceLinkTheDeviceButtonsDoNothingAndTheWindowClosesAtOnce) {
+  logic_.SetDeviceControl(nullptr);
   const Changes changes = Click("Command190");
-  EXPECT_FALSE(changes.heldTheThread);
   EXPECT_TRUE(changes.changes.empty());
+  EXPECT_FALSE(logic_.Busy());
   EXPECT_TRUE(logic_.Perform({Command::CloseWindow}).closeWindow);
 }
 
@@ -172,21 +225,21 @@ TEST(ClickActions, ControlsWithoutAClickHaveNoAction) {
 
 TEST_F(WindowLogicTest, FileCommandsAreRefusedWhileADeviceOperationRuns) {
   Click("Grid11");
-  std::vector<Changes> during;
-  panel_.whileWorking = [&] {
-    for (const Command command : {Command::OpenProgram, Command::SaveProgram, Command::SaveProgramAs,
-                                  Command::ExportListing, Command::CloseWindow}) {
-      during.push_back(logic_.Perform({command}));
-    }
-    during.push_back(logic_.Perform(OpenFileAction("program.hex")));
-  };
+  device_.holds = true;
   Click("Command190");
-  ASSERT_EQ(during.size(), 6u);
+  std::vector<Changes> during;
+  for (const Command command :
+       {Command::OpenProgram, Command::SaveProgram, Command::SaveProgramAs, Command::ExportListing}) {
+    during.push_back(logic_.Perform({command}));
+  }
+  during.push_back(logic_.Perform(OpenFileAction("program.hex")));
+  ASSERT_EQ(during.size(), 5u);
   for (const Changes &changes : during) {
     EXPECT_TRUE(changes.refused);
     EXPECT_FALSE(changes.closeWindow);
   }
-  EXPECT_EQ(panel_.calls, std::vector<std::string>{"TransferProgram"});
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"TransferProgram"});
+  device_.Finish();
 }
 
 TEST(StartArguments, OneFileOrNothingElseIsRefused) {

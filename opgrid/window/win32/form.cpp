@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <utility>
 
 #include "window/win32/text_encoding.h"
@@ -17,6 +18,10 @@ namespace opgrid::window::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"OpgridForm1";
+constexpr wchar_t kProgressClass[] = L"OpgridProgress";
+// Carries a task of the device link (a std::function<void()> * in lParam,
+// owned by the message) to the window thread.
+constexpr UINT kRunTask = WM_APP + 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = 0;
 // Control ids start above IDOK and IDCANCEL, which the keyboard navigation
@@ -103,6 +108,41 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
   registered = RegisterClassExW(&windowClass) != 0;
+}
+
+void RegisterProgressClass(HINSTANCE instance, WNDPROC procedure) {
+  static bool registered = false;
+  if (registered) return;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kProgressClass;
+  registered = RegisterClassExW(&windowClass) != 0;
+}
+
+// The buttons of the current thread's next message box get German captions.
+HHOOK germanButtonsHook = nullptr;
+
+LRESULT CALLBACK GermanButtons(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    if (HWND yes = GetDlgItem(box, IDYES)) SetWindowTextW(yes, L"Ja");
+    if (HWND no = GetDlgItem(box, IDNO)) SetWindowTextW(no, L"Nein");
+    UnhookWindowsHookEx(germanButtonsHook);
+    germanButtonsHook = nullptr;
+    return 0;
+  }
+  return CallNextHookEx(germanButtonsHook, code, wParam, lParam);
+}
+
+bool IsInput(UINT message) {
+  return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_KEYDOWN || message == WM_KEYUP ||
+         message == WM_CHAR || message == WM_DEADCHAR;
 }
 
 // The window's frame around a client area of the layout's size, centred on
@@ -196,6 +236,7 @@ Form::Form(WindowLogic &logic, Destroyed destroyed)
   CreateWindowExW(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, frame.left, frame.top,
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
   if (window_ == nullptr) return;
+  postTo_ = window_;
   CreateControls();
   fileShortcuts_ = CreateFileShortcuts();
   DragAcceptFiles(window_, TRUE);
@@ -206,6 +247,7 @@ Form::Form(WindowLogic &logic, Destroyed destroyed)
 Form::~Form() {
   if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
   logic_.SetSurface(nullptr);
+  if (progress_ != nullptr) DestroyWindow(progress_);
   if (fileShortcuts_ != nullptr) DestroyAcceleratorTable(fileShortcuts_);
   // Destroyed directly, without WM_CLOSE: the device link is not told.
   if (window_ != nullptr) DestroyWindow(window_);
@@ -219,10 +261,15 @@ void Form::Show(int showCommand) {
 }
 
 bool Form::PreTranslate(MSG &message) {
+  if (progress_ != nullptr && IsDialogMessageW(progress_, &message)) return true;
   if (window_ == nullptr) return false;
+  const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
+  // While busy, what the user clicks or types at the window is dropped, not
+  // kept for later; the window's own frame (moving it, its close box) and
+  // every other window still take theirs.
+  if (busy_ && ours && IsInput(message.message)) return true;
   // The shortcuts come first, so that the keyboard navigation and the focused
   // control never take Ctrl+S and the others for themselves.
-  const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   if (ours && fileShortcuts_ != nullptr && TranslateAcceleratorW(window_, fileShortcuts_, &message)) return true;
   if (HandleKey(message)) return true;
   return IsDialogMessageW(window_, &message) != FALSE;
@@ -495,15 +542,6 @@ void Form::OnCommand(const Child &child, int notification) {
 void Form::Perform(const Action &action) {
   const Changes changes = logic_.Perform(action);
   Apply(changes);
-  if (changes.heldTheThread) {
-    // The operation held the window's thread and the window took no input
-    // meanwhile: what queued up in that time is dropped.
-    MSG dropped;
-    while (PeekMessageW(&dropped, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
-    while (PeekMessageW(&dropped, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-    }
-  }
   if (changes.closeWindow && window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -558,6 +596,17 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_SETCURSOR:
+      if (busy_ && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+        return TRUE;
+      }
+      break;
+    case kRunTask: {
+      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()> *>(lParam));
+      (*task)();
+      return 0;
+    }
     case WM_CLOSE:
       Perform({Command::CloseWindow});
       return 0;
@@ -568,9 +617,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnDropFiles(wParam);
       return 0;
     case WM_DESTROY:
+      if (progress_ != nullptr) DestroyWindow(progress_);
       if (destroyed_) destroyed_();
       return 0;
     case WM_NCDESTROY: {
+      postTo_ = nullptr;
+      DropPostedTasks();
       HWND window = window_;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window_ = nullptr;
@@ -637,12 +689,141 @@ void Form::ApplyOne(const Change &change) {
 
 void Form::ShowMessage(std::string_view text) {
   const std::wstring caption = WideFromUtf8(kProgramName);
-  MessageBoxW(window_, WideFromUtf8(text).c_str(), caption.c_str(), MB_OK);
+  MessageBoxW(progress_ != nullptr ? progress_ : window_, WideFromUtf8(text).c_str(), caption.c_str(), MB_OK);
 }
 
 bool Form::Ask(std::string_view question) {
   const std::wstring caption = WideFromUtf8(kProgramName);
-  return MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+  germanButtonsHook = SetWindowsHookExW(WH_CBT, &GermanButtons, nullptr, GetCurrentThreadId());
+  // The questions come before runs of more than an hour: Enter keeps the
+  // board untouched.
+  const int answer =
+      MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNO | MB_DEFBUTTON2);
+  if (germanButtonsHook != nullptr) {
+    UnhookWindowsHookEx(germanButtonsHook);
+    germanButtonsHook = nullptr;
+  }
+  return answer == IDYES;
+}
+
+void Form::Post(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  HWND target = postTo_;
+  if (target != nullptr && PostMessageW(target, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
+}
+
+void Form::DropPostedTasks() {
+  MSG message;
+  while (PeekMessageW(&message, window_, kRunTask, kRunTask, PM_REMOVE)) {
+    delete reinterpret_cast<std::function<void()> *>(message.lParam);
+  }
+}
+
+void Form::ShowBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  // The cursor changes at once where it stands over the window.
+  POINT at{};
+  if (GetCursorPos(&at) && WindowFromPoint(at) != nullptr &&
+      (WindowFromPoint(at) == window_ || IsChild(window_, WindowFromPoint(at)))) {
+    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)));
+  }
+}
+
+// --- The progress dialog ---------------------------------------------------------
+
+void Form::CreateProgress() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  RegisterProgressClass(instance, &Form::ProgressProcedure);
+  const int width = MulDiv(320, dpi_, 96);
+  const int margin = MulDiv(10, dpi_, 96);
+  const int line = LineHeight(FontFor(std::nullopt));
+  const int barHeight = MulDiv(16, dpi_, 96);
+  const int buttonWidth = MulDiv(88, dpi_, 96);
+  const int buttonHeight = MulDiv(24, dpi_, 96);
+  const int height = margin + line + margin + barHeight + margin + buttonHeight + margin;
+  constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  RECT owner{};
+  GetWindowRect(window_, &owner);
+  const int frameWidth = frame.right - frame.left;
+  const int frameHeight = frame.bottom - frame.top;
+  const int left = owner.left + (owner.right - owner.left - frameWidth) / 2;
+  const int top = owner.top + (owner.bottom - owner.top - frameHeight) / 2;
+  progress_ = CreateWindowExW(exStyle, kProgressClass, L"", style, left, top, frameWidth, frameHeight, window_,
+                              nullptr, instance, this);
+  if (progress_ == nullptr) return;
+  HFONT font = FontFor(std::nullopt);
+  auto child = [&](const wchar_t *className, const wchar_t *text, DWORD childStyle, int id, int x, int y, int w,
+                   int h) {
+    HWND control = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | childStyle, x, y, w, h, progress_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+  };
+  child(L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kProgressTextId, margin, margin, width - 2 * margin, line);
+  HWND bar = child(PROGRESS_CLASSW, L"", 0, kProgressBarId, margin, 2 * margin + line, width - 2 * margin, barHeight);
+  SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+  HWND cancel = child(L"Button", L"Abbrechen", BS_DEFPUSHBUTTON | WS_TABSTOP, kProgressCancelId,
+                      width - margin - buttonWidth, 3 * margin + line + barHeight, buttonWidth, buttonHeight);
+  // Owned by the window, so it stays over it; the window drops its input
+  // meanwhile (PreTranslate) but is not disabled, so that its close box
+  // still stops the operation and ends the program.
+  ShowWindow(progress_, SW_SHOW);
+  SetFocus(cancel);
+}
+
+void Form::ShowProgress(const devicelink::Progress &progress) {
+  if (progress_ == nullptr) CreateProgress();
+  if (progress_ == nullptr) return;
+  SetWindowTextW(progress_, WideFromUtf8(progress.title).c_str());
+  SetWindowTextW(GetDlgItem(progress_, kProgressTextId), WideFromUtf8(progress.text).c_str());
+  SendMessageW(GetDlgItem(progress_, kProgressBarId), PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
+}
+
+void Form::HideProgress() {
+  if (progress_ == nullptr) return;
+  // The window, and not another program, becomes the active window.
+  if (GetActiveWindow() == progress_) SetActiveWindow(window_);
+  HWND progress = std::exchange(progress_, nullptr);
+  DestroyWindow(progress);
+}
+
+void Form::CancelFromProgress() {
+  HWND cancel = progress_ != nullptr ? GetDlgItem(progress_, kProgressCancelId) : nullptr;
+  if (cancel == nullptr || !IsWindowEnabled(cancel)) return;
+  // The dialog stays until the operation has stopped at its next safe point.
+  EnableWindow(cancel, FALSE);
+  logic_.Cancel();
+}
+
+LRESULT CALLBACK Form::ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
+  }
+  auto *form = reinterpret_cast<Form *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kProgressCancelId && form != nullptr) form->CancelFromProgress();
+      return 0;
+    case WM_CLOSE:
+      // The close box and Esc are "Abbrechen".
+      if (form != nullptr) form->CancelFromProgress();
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Form::CloseNow() {
+  if (window_ != nullptr) DestroyWindow(window_);
 }
 
 std::string Form::LocalFileText(std::string_view utf8) const { return AnsiFromWide(WideFromUtf8(utf8)); }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -48,8 +49,10 @@ class Form final : private Surface, private FileDialogs {
   Form &operator=(const Form &) = delete;
 
   void Show(int showCommand);
-  // Routes a queued message to the file commands' shortcuts and then to the
-  // window's keyboard navigation; true when it was handled there.
+  // Routes a queued message to the keyboard navigation of the progress
+  // dialog, drops the user's input meant for the window's controls while it
+  // is busy, then to the file commands' shortcuts and the window's keyboard
+  // navigation; true when the message was handled (or dropped) here.
   bool PreTranslate(MSG &message);
   // Hands `action` to the logic and applies what it changed.
   void Perform(const Action &action);
@@ -61,6 +64,15 @@ class Form final : private Surface, private FileDialogs {
   int Dpi() const { return dpi_; }
   // The tooltips of the grid's buttons, one tool per button (its window).
   HWND ToolTips() const { return toolTips_; }
+  // The progress dialog while it is shown, else nullptr; its controls carry
+  // the ids below.
+  HWND Progress() const { return progress_; }
+  static constexpr int kProgressTextId = 101;
+  static constexpr int kProgressBarId = 102;
+  // "Abbrechen"
+  static constexpr int kProgressCancelId = IDCANCEL;
+  // Whether the window drops its input and shows the busy cursor.
+  bool ShowsBusy() const { return busy_; }
 
  private:
   struct Child {
@@ -72,6 +84,7 @@ class Form final : private Surface, private FileDialogs {
   };
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   // Surface
@@ -79,6 +92,11 @@ class Form final : private Surface, private FileDialogs {
   void Apply(const Changes &changes) override;
   void ShowMessage(std::string_view text) override;
   bool Ask(std::string_view question) override;
+  void Post(std::function<void()> task) override;
+  void ShowBusy(bool busy) override;
+  void ShowProgress(const devicelink::Progress &progress) override;
+  void HideProgress() override;
+  void CloseNow() override;
   std::string LocalFileText(std::string_view utf8) const override;
 
   // FileDialogs
@@ -93,6 +111,9 @@ class Form final : private Surface, private FileDialogs {
   void OnDropFiles(WPARAM drop);  // an HDROP
   static LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
+  void CreateProgress();
+  void CancelFromProgress();
+  void DropPostedTasks();
   void CreateControls();
   HWND CreateControl(const ControlSpec &spec, int id);
   HWND CreateGridButton(const GridButtonSpec &spec, int id);
@@ -130,6 +151,10 @@ class Form final : private Surface, private FileDialogs {
   HWND toolTips_ = nullptr;
   HWND lastFocus_ = nullptr;  // while the window is inactive
   std::deque<AccessibleTexts> accessibleTexts_;  // one per named control
+  // Where the device thread posts its tasks; cleared when the window goes.
+  std::atomic<HWND> postTo_{nullptr};
+  bool busy_ = false;
+  HWND progress_ = nullptr;
 };
 
 }  // namespace opgrid::window::win32

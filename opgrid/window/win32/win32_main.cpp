@@ -40,19 +40,41 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   // (packaging/windows/opgrid.manifest), not through a call at run time.
   // Screen readers reach the controls' objects through COM.
   const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  window::win32::Win32Window program([] { PostQuitMessage(0); });
-  window::win32::Form &form = program.Window();
-  if (form.Handle() == nullptr) return 1;
-  form.Show(showCommand);
-  // Opened once the window shows, so that a message about a bad file stands
-  // over it.
-  if (start.file) form.Perform(window::OpenFileAction(*start.file));
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (form.PreTranslate(message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  static bool destroyed = false;
+  int status = 0;
+  {
+    window::win32::Win32Window program([] {
+      destroyed = true;
+      PostQuitMessage(0);
+    });
+    window::win32::Form &form = program.Window();
+    if (form.Handle() != nullptr) {
+      form.Show(showCommand);
+      // Opened once the window shows, so that a message about a bad file
+      // stands over it.
+      if (start.file) form.Perform(window::OpenFileAction(*start.file));
+      // The window closes from a task of the device thread once the port is
+      // closed; the loop ends when the window is gone, also where the quit
+      // message does not wake a waiting GetMessage (seen under Wine).
+      bool running = true;
+      while (running) {
+        MSG message;
+        while (running && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+          if (message.message == WM_QUIT) {
+            running = false;
+            break;
+          }
+          if (form.PreTranslate(message)) continue;
+          TranslateMessage(&message);
+          DispatchMessageW(&message);
+        }
+        if (destroyed) running = false;
+        if (running) MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+      }
+    } else {
+      status = 1;
+    }
   }
   if (com) CoUninitialize();
-  return 0;
+  return status;
 }

@@ -16,7 +16,7 @@ namespace opgrid::window::win32 {
 class Win32Window {
  public:
   explicit Win32Window(Form::Destroyed destroyed = {},
-                       const DeviceLinkFactory &makeDeviceLink = LineioDeviceLink)
+                       const DeviceLinkFactory &makeDeviceLink = devicelink::StartDeviceLink)
       : core_(makeDeviceLink), form_(core_.Logic(), std::move(destroyed)) {}
 
   win32::Form &Window() { return form_; }

@@ -1,10 +1,12 @@
 // What only the Qt window does, beside the behaviour suite that both
 // renderers run (window_behaviour_test): the lists grow by a row at a time and
 // scroll to the selected line, typed line breaks become CR LF, controls
-// without an event start nothing, input queued during a device operation is
-// dropped, the message box and the device link's view of the window, and the
-// toolkit's own dialogs behind the program file commands.
+// without an event start nothing, input during a device operation is dropped
+// while the window shows the busy cursor, the message box and the device
+// link's view of the window, and the toolkit's own dialogs behind the program
+// file commands.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -37,10 +39,10 @@ using opgrid::window::QtWindow;
 
 namespace {
 
-using window_test::RecordingPanel;
+using window_test::RecordingControl;
 
-// What the windowing system queues for `widget` when the user clicks it or
-// presses the space bar on it while the window's thread is busy.
+// What the windowing system delivers to `widget` when the user clicks it or
+// presses the space bar on it.
 void QueueClick(QWidget *widget) {
   const QPointF at = QRectF(widget->rect()).center();
   const QPointF global = widget->mapToGlobal(at);
@@ -75,8 +77,8 @@ class Form1EventsTest : public QObject {
   void appendingAddsOneRowAndNeverRefills();
   void controlsWithoutAnEventStartNothing();
   void typingIsTheListingTextUntilRebuilt();
-  void inputQueuedDuringADeviceOperationIsDropped_data();
-  void inputQueuedDuringADeviceOperationIsDropped();
+  void inputDuringADeviceOperationIsDropped_data();
+  void inputDuringADeviceOperationIsDropped();
   void messageBoxDuringADeviceOperationTakesItsKey();
   void deviceViewReadsAndWritesItsControls();
   void messageBoxIsModalWithOkOnly();
@@ -100,15 +102,15 @@ class Form1EventsTest : public QObject {
 
   std::unique_ptr<QtWindow> window_;
   Form1 *form_ = nullptr;
-  RecordingPanel *panel_ = nullptr;
+  RecordingControl *panel_ = nullptr;
 };
 
 void Form1EventsTest::initTestCase() { opgrid::window::PrepareToolkit(); }
 
 void Form1EventsTest::init() {
   window_ = std::make_unique<QtWindow>(
-      [this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
-        auto panel = std::make_unique<RecordingPanel>();
+      [this](opgrid::devicelink::DeviceWindow &window, const opgrid::editor::ProgramListing &) {
+        auto panel = std::make_unique<RecordingControl>(window);
         panel_ = panel.get();
         return panel;
       });
@@ -239,7 +241,7 @@ void Form1EventsTest::typingIsTheListingTextUntilRebuilt() {
   QCOMPARE(text->toPlainText(), Shown(again));
 }
 
-void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped_data() {
+void Form1EventsTest::inputDuringADeviceOperationIsDropped_data() {
   QTest::addColumn<QString>("operationButton");
   QTest::addColumn<QString>("target");
   QTest::addColumn<bool>("byKey");
@@ -249,29 +251,37 @@ void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped_data() {
   QTest::newRow("space bar on a grid button during S2") << "Command90" << "Grid11" << true;
 }
 
-void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped() {
+void Form1EventsTest::inputDuringADeviceOperationIsDropped() {
   QFETCH(QString, operationButton);
   QFETCH(QString, target);
   QFETCH(bool, byKey);
   ClickGrid(0x12);
   auto *targetWidget = Find<QAbstractButton>(qPrintable(target));
   QVERIFY(targetWidget != nullptr);
-  const auto queue = [&] { byKey ? QueueSpaceBar(targetWidget) : QueueClick(targetWidget); };
-
-  // The window takes no input while it works: what the user did meanwhile is
-  // gone when the operation ends.
-  panel_->whileWorking = [&] {
-    panel_->whileWorking = nullptr;
-    queue();
+  const auto deliver = [&] {
+    byKey ? QueueSpaceBar(targetWidget) : QueueClick(targetWidget);
+    QCoreApplication::processEvents();
   };
+
+  // The window takes no input while the device works, and it shows so; what
+  // the user does meanwhile is gone when the operation ends.
+  panel_->holds = true;
   Click(qPrintable(operationButton));
+  QVERIFY(QApplication::overrideCursor() != nullptr);
+  QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  deliver();
+  auto *port = Find<QLineEdit>("Text2");
+  QTest::keyClicks(port, "7");
+  QCOMPARE(port->text(), QStringLiteral("1"));
+  panel_->Finish();
   QCoreApplication::processEvents();
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(panel_->calls.size(), std::size_t(1));
   QCOMPARE(Listing().AddressCounter(), 1);
 
   // The same input after the operation is taken.
-  queue();
-  QCoreApplication::processEvents();
+  panel_->holds = false;
+  deliver();
   if (target == operationButton) {
     QCOMPARE(panel_->calls.size(), std::size_t(2));
   } else {
@@ -281,30 +291,30 @@ void Form1EventsTest::inputQueuedDuringADeviceOperationIsDropped() {
 }
 
 void Form1EventsTest::messageBoxDuringADeviceOperationTakesItsKey() {
-  // A failed open shows its message box while the operation runs; the box
-  // still takes the user's key.
+  // A failed open shows its message box while the operation runs and the
+  // window drops its own input; the box still takes the user's key.
   bool shown = false;
   bool tookKey = false;
-  panel_->whileWorking = [&] {
-    QTimer::singleShot(0, this, [&] {
-      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      shown = true;
-      QTest::keyClick(box, Qt::Key_Return);
-      tookKey = !box->isVisible();
-      if (!tookKey) box->done(0);  // so that a failure does not hang the test
-    });
-    window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
-  };
+  panel_->holds = true;
   Click("Command188");
+  QTimer::singleShot(0, this, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown = true;
+    QTest::keyClick(box, Qt::Key_Return);
+    tookKey = !box->isVisible();
+    if (!tookKey) box->done(0);  // so that a failure does not hang the test
+  });
+  window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
   QVERIFY(shown);
   QVERIFY(tookKey);
+  panel_->Finish();
   QCOMPARE(panel_->calls, std::vector<std::string>{"OpenPort"});
   QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());
 }
 
 void Form1EventsTest::deviceViewReadsAndWritesItsControls() {
-  opgrid::devicelink::DeviceView &view = window_->Logic();
+  opgrid::devicelink::DeviceWindow &view = window_->Logic();
   QCOMPARE(view.PortNumberText(), std::string("1"));
   QCOMPARE(view.PageCountText(), std::string("0"));
 
@@ -395,8 +405,10 @@ void Form1EventsTest::closingQuestionHasTheThreeAnswers() {
   QCOMPARE(text, QStringLiteral("Das Programm wurde geändert. Speichern?"));
   buttons.sort();
   QCOMPARE(buttons, (QStringList{"Abbrechen", "Speichern", "Verwerfen"}));
-  QCOMPARE(form_->isVisible(), !closes);
   QCOMPARE(panel_->calls, closes ? std::vector<std::string>{"WindowClosing"} : std::vector<std::string>{});
+  // The window goes once the port is closed.
+  if (closes) panel_->Closed();
+  QCOMPARE(form_->isVisible(), !closes);
   if (answer == QStringLiteral("Speichern")) {
     QCOMPARE(filters, QStringList{"Intel-HEX (*.hex)"});
     // The dialog adds the extension to a name typed without one.

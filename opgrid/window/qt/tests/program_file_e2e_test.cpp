@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../../../editor/tests/test_folder.h"
+#include "../../tests/recording_panel.h"
 #include "../../tests/renderer_driver.h"
 #include "window/qt/controls.h"
 #include "window/qt/qt_window.h"
@@ -135,9 +136,13 @@ TEST(ProgramFileEndToEnd, OpgridStartedWithASavedProgramShowsItsViewsByteForByte
   Lines expected;
   {
     window_test::ScriptedDialogs dialogs;
-    opgrid::window::QtWindow window([](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
-      return std::make_unique<window_test::RecordingPanel>();
-    });
+    window_test::RecordingControl *device = nullptr;
+    opgrid::window::QtWindow window(
+        [&device](opgrid::devicelink::DeviceWindow &view, const opgrid::editor::ProgramListing &) {
+          auto made = std::make_unique<window_test::RecordingControl>(view);
+          device = made.get();
+          return made;
+        });
     window.Logic().SetFileDialogs(&dialogs);
     opgrid::window::Form1 &form = window.Window();
     form.show();
@@ -162,6 +167,7 @@ TEST(ProgramFileEndToEnd, OpgridStartedWithASavedProgramShowsItsViewsByteForByte
     expected.push_back("Text3.shown=" +
                        Escaped(text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString()));
     form.close();  // saved, unchanged: no question
+    device->Closed();  // the port is closed: the window goes
     ASSERT_FALSE(form.isVisible());
   }
   const std::string out = (folder / "views.txt").string();

@@ -1,5 +1,9 @@
 // The behaviour suite's driver for the Qt window, offscreen: clicks and keys
-// go through QTest into the widgets' own event handling.
+// go through QTest into the widgets' own event handling; the device link is
+// the program's, over the lineio double, loaded here by its path before the
+// link loads "liblineio.so.1" by name (and so finds the double by its SONAME).
+#include <dlfcn.h>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +15,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -22,6 +29,7 @@
 
 #include "../../tests/renderer_driver.h"
 #include "window/qt/controls.h"
+#include "window/qt/progress_dialog.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
 
@@ -54,42 +62,45 @@ class Application final : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment *const kApplication = ::testing::AddGlobalTestEnvironment(new Application);
 
-// Answers every message box with OK as soon as it shows, and keeps its text.
+fake_lineio::State *LoadedDouble() {
+  void *library = dlopen(FAKE_LINEIO_DOUBLE, RTLD_NOW);
+  if (library == nullptr) return nullptr;
+  auto state = reinterpret_cast<FakeLineioStateFunction>(dlsym(library, kFakeLineioStateFunction));
+  return state != nullptr ? state() : nullptr;
+}
+
+// Notes every message box as it is shown and answers it once its own event
+// loop runs.
 class MessageBoxAnswerer final : public QObject {
  public:
-  MessageBoxAnswerer() { QCoreApplication::instance()->installEventFilter(this); }
+  MessageBoxAnswerer(std::vector<std::string> &shown, const bool &answerYes) : shown_(shown), answerYes_(answerYes) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~MessageBoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-  std::vector<std::string> texts;
 
  protected:
   bool eventFilter(QObject *object, QEvent *event) override {
     auto *box = qobject_cast<QMessageBox *>(object);
-    if (box != nullptr && event->type() == QEvent::Show) {
-      QTimer::singleShot(0, box, [this, box] {
-        EXPECT_EQ(box->windowTitle().toStdString(), opgrid::window::kProgramName);
-        texts.push_back(box->text().toStdString());
-        QAbstractButton *ok = box->button(QMessageBox::Ok);
-        if (ok != nullptr) {
-          ok->click();
-        } else {
-          ADD_FAILURE() << "a message box without OK: " << box->text().toStdString();
-          box->reject();
-        }
-      });
-    }
+    if (box == nullptr || event->type() != QEvent::Show || event->spontaneous()) return false;
+    QTimer::singleShot(0, box, [this, box] {
+      EXPECT_EQ(box->windowTitle().toStdString(), opgrid::window::kProgramName);
+      shown_.push_back(box->text().toStdString());
+      QAbstractButton *button = box->button(QMessageBox::Ok);
+      if (button == nullptr) button = box->button(answerYes_ ? QMessageBox::Yes : QMessageBox::No);
+      if (button != nullptr) button->click();
+    });
     return false;
   }
+
+ private:
+  std::vector<std::string> &shown_;
+  const bool &answerYes_;
 };
 
 class QtDriver final : public RendererDriver {
  public:
-  QtDriver()
-      : window_([this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
-          auto panel = std::make_unique<RecordingPanel>();
-          panel_ = panel.get();
-          return panel;
-        }) {
+  QtDriver() {
+    if (fake_lineio::State *lineio = LoadedDouble()) lineio->Reset();
     window_.Logic().SetFileDialogs(&dialogs_);
     window_.Window().show();
     if (!QTest::qWaitForWindowExposed(&window_.Window())) ADD_FAILURE() << "the window was never shown";
@@ -245,7 +256,6 @@ class QtDriver final : public RendererDriver {
   }
 
   ScriptedDialogs &Dialogs() override { return dialogs_; }
-  std::vector<std::string> Messages() const override { return answerer_.texts; }
 
   std::vector<std::string> Lines(std::string_view control) const override {
     std::vector<std::string> lines;
@@ -332,7 +342,45 @@ class QtDriver final : public RendererDriver {
     return chain;
   }
 
-  const std::vector<std::string> &DeviceCalls() const override { return panel_->calls; }
+  fake_lineio::State &Lineio() override {
+    fake_lineio::State *lineio = LoadedDouble();
+    if (lineio == nullptr) {
+      ADD_FAILURE() << FAKE_LINEIO_DOUBLE " is not the recording double";
+      static fake_lineio::State none;
+      return none;
+    }
+    return *lineio;
+  }
+
+  fake_lineio::State *LoadedLineio() override { return LoadedDouble(); }
+
+  bool RunUntil(const std::function<bool()> &done) override { return QTest::qWaitFor(done, 20000); }
+
+  bool Busy() const override { return window_.Logic().Busy(); }
+
+  bool ShowsBusy() const override {
+    return QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+  }
+
+  std::optional<ShownProgress> Progress() const override {
+    auto *dialog = window_.Window().findChild<opgrid::window::ProgressDialog *>(QStringLiteral("Progress"));
+    if (dialog == nullptr || !dialog->isVisible()) return std::nullopt;
+    // Over the window, which takes no input meanwhile.
+    EXPECT_EQ(dialog->parentWidget(), &window_.Window());
+    EXPECT_TRUE(ShowsBusy());
+    return ShownProgress{dialog->windowTitle().toStdString(), dialog->Text()->text().toStdString(),
+                         dialog->Bar()->value(), dialog->CancelButton()->isEnabled()};
+  }
+
+  void ClickAbbrechen() override {
+    auto *dialog = window_.Window().findChild<opgrid::window::ProgressDialog *>(QStringLiteral("Progress"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->CancelButton()->text(), QStringLiteral("Abbrechen"));
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+  }
+
+  std::vector<std::string> Messages() const override { return messages_; }
+
 
  private:
   template <typename Widget>
@@ -342,8 +390,8 @@ class QtDriver final : public RendererDriver {
     return widget;
   }
 
-  RecordingPanel *panel_ = nullptr;
-  MessageBoxAnswerer answerer_;
+  std::vector<std::string> messages_;
+  MessageBoxAnswerer answerer_{messages_, answerYes};
   ScriptedDialogs dialogs_;
   mutable opgrid::window::QtWindow window_;
 };

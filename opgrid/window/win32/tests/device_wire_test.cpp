@@ -2,12 +2,11 @@
 // loader. The suites are run by scripts/windows-app-tests.sh, each in a
 // folder that holds what it needs beside the test program:
 //   WireTest          the recording lineio double as lineio.dll
-//   MissingLibraryTest no lineio.dll at all: named at every click, the window stays
+//   MissingLibraryTest no lineio.dll at all (with the window's other suites)
 //   MissingRoutineTest the double without TXD as lineio.dll
 //   RealPortTest      the real lineio.dll, with COM1 mapped to a pseudo-terminal
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,20 +71,20 @@ std::vector<std::string> KeyedBytes(const std::vector<int> &bytes) {
 TEST_F(WireTest, TransferKeysTheComposedProgramAndAClosingZero) {
   for (const char *name : {"Grid11", "GridDC", "Grid20", "GridE0", "Command195"}) Click(Control(name));
   DoubleState().answers = {{"CTS", 1}, {"DCD", 1}};
-  Click(Control("Command190"));
+  Operate("Command190");
   EXPECT_EQ(Calls(), KeyedBytes({0x11, 0xDC, 0x20, 0xE0, 0xFF, 0xFF, 0}));
   EXPECT_EQ(WindowText(Control("Label21")), "9");
 }
 
 TEST_F(WireTest, TransferOfAnEmptyProgramKeysTheClosingZeroOnly) {
-  Click(Control("Command190"));
+  Operate("Command190");
   EXPECT_EQ(Calls(), KeyedBytes({0}));
   EXPECT_EQ(WindowText(Control("Label21")), "0");
 }
 
 TEST_F(WireTest, FailedOpenShowsTheMessageOnce) {
   MessageBoxAnswerer answerer;
-  Click(Control("Command188"));
+  Operate("Command188");
   ASSERT_EQ(answerer.Boxes().size(), 1u);
   const MessageBoxAnswerer::Box &box = answerer.Boxes()[0];
   EXPECT_EQ(box.caption, "opgrid");
@@ -101,9 +100,9 @@ TEST_F(WireTest, OpenAndClose) {
   MessageBoxAnswerer answerer;
   DoubleState().answers = {{"OPENCOM", 1}};
   SetText(Control("Text2"), "12");
-  Click(Control("Command188"));
+  Operate("Command188");
   EXPECT_EQ(WindowText(Control("Label11")), "geöffnet");
-  Click(Control("Command189"));
+  Operate("Command189");
   EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
   EXPECT_TRUE(answerer.Boxes().empty());
   EXPECT_EQ(Calls(), (std::vector<std::string>{"OPENCOM(COM12:19200,N,8,1)", "TIMEINIT", "TIMEOUTS(300)", "CLOSECOM"}));
@@ -113,33 +112,48 @@ TEST_F(WireTest, PortNumberGoesOutInTheAnsiCodePage) {
   if (GetACP() != 1252) GTEST_SKIP() << "the expectation is written for code page 1252, this is " << GetACP();
   MessageBoxAnswerer answerer;
   SetText(Control("Text2"), "ä");
-  Click(Control("Command188"));
+  Operate("Command188");
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(Calls()[0], "OPENCOM(COM\xE4:19200,N,8,1)");
 }
 
 TEST_F(WireTest, KeyAndResetButtons) {
-  Click(Control("Command90"));
+  Operate("Command90");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)", "CTS", "DSR", "RI",
                                                "DCD"}));
   DoubleState().Reset();
-  Click(Control("Command89"));
+  Operate("Command89");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"TXD(1)", "DELAY(200)", "TXD(0)", "DELAY(200)"}));
 }
 
-// A click made while a device operation held the window is not carried out
-// afterwards: the window takes no input while it works.
-TEST_F(WireTest, ClicksQueuedDuringADeviceOperationAreDropped) {
+// What the user clicks or types at the window while a device operation runs
+// is dropped by the message loop, not carried out afterwards; the window
+// shows the busy cursor meanwhile.
+TEST_F(WireTest, InputDuringADeviceOperationIsDropped) {
   HWND button = Control("Grid11");
-  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-  PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  HWND port = Control("Text2");
+  bool busyWhileWorking = false;
+  DoubleState().onCall = [&](const fake_lineio::Call &call) {
+    if (call.routine != "DELAY" || busyWhileWorking) return;
+    // On the device thread: the user's click and key go into the window's queue.
+    busyWhileWorking = true;
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    PostMessageW(port, WM_CHAR, L'7', 0);
+  };
   Click(Control("Command90"));
-  Pump();
+  EXPECT_TRUE(form_->ShowsBusy());
+  ASSERT_TRUE(PumpUntil([&] { return !window_->Logic().Busy(); }));
+  DoubleState().onCall = nullptr;
+  PumpUntil([] { return true; });
+  EXPECT_TRUE(busyWhileWorking);
+  EXPECT_FALSE(form_->ShowsBusy());
   EXPECT_EQ(window_->Listing().AddressCounter(), 0);
+  EXPECT_EQ(WindowText(port), "1");
   // The same click outside a device operation appends.
   PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-  Pump();
+  PumpUntil([] { return true; });
   EXPECT_EQ(window_->Listing().AddressCounter(), 1);
 }
 
@@ -149,73 +163,77 @@ TEST_F(WireTest, PageSelectionReadsThePageCountBox) {
     for (const std::string &call : Calls()) presses += call == "RTS(1)" ? 1 : 0;
     return presses;
   };
-  Click(Control("Command197"));
+  Operate("Command197");
   EXPECT_EQ(s2Presses(), 1);  // the restart only
   DoubleState().Reset();
   SetText(Control("Text4"), "2");
-  Click(Control("Command197"));
+  Operate("Command197");
   EXPECT_EQ(s2Presses(), 1 + 2 * 32);  // two pages of 16 steps of two presses
 }
 
 TEST_F(WireTest, ClosingTheWindowClosesThePort) {
-  SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(form_->Handle(), nullptr);
+  CloseWindow();
   EXPECT_EQ(Calls(), (std::vector<std::string>{"CLOSECOM"}));
 }
 
-// The program ends after naming what is missing; the message box is answered
-// inside the ending process and its text checked in what it wrote.
+TEST_F(WireTest, ALongPageSelectionIsAskedWithJaAndNein) {
+  MessageBoxAnswerer answerer;
+  MessageBoxAnswerer::AnswerYes() = false;
+  SetText(Control("Text4"), "1000");
+  Operate("Command197");
+  ASSERT_EQ(answerer.Boxes().size(), 1u);
+  EXPECT_EQ(answerer.Boxes()[0].caption, "opgrid");
+  EXPECT_EQ(answerer.Boxes()[0].text, "Die Seitenwahl dauert etwa 11 h 35 min. Fortfahren?");
+  EXPECT_EQ(answerer.Boxes()[0].buttons, (std::vector<std::string>{"Ja", "Nein"}));
+  EXPECT_EQ(answerer.Boxes()[0].owner, form_->Handle());
+  EXPECT_TRUE(Calls().empty());
+}
+
+// A missing library or routine is named at every attempt; the window stays,
+// and closing it afterwards calls nothing and shows nothing.
 using MissingLibraryTest = WindowDeviceTest;
 using MissingRoutineTest = WindowDeviceTest;
 
-// The texts of the message boxes shown so far.
-std::vector<std::string> BoxTexts(const MessageBoxAnswerer &answerer) {
-  std::vector<std::string> texts;
-  for (const auto &box : answerer.Boxes()) texts.push_back(box.text);
-  return texts;
-}
-
 TEST_F(MissingLibraryTest, EveryDeviceClickNamesTheLibraryAndTheWindowStays) {
   MessageBoxAnswerer answerer;
+  Operate("Command188");
+  Operate("Command90");
+  ASSERT_EQ(answerer.Boxes().size(), 2u);
+  for (const MessageBoxAnswerer::Box &box : answerer.Boxes()) {
+    EXPECT_EQ(box.caption, "opgrid");
+    EXPECT_NE(box.text.find("lineio"), std::string::npos) << box.text;
+  }
+  ASSERT_NE(form_->Handle(), nullptr);
+  // The window still takes its clicks.
   Click(Control("Grid11"));
-  Click(Control("Command188"));
-  Click(Control("Command90"));
-  const std::vector<std::string> texts = BoxTexts(answerer);
-  ASSERT_EQ(texts.size(), 2u);
-  for (const std::string &text : texts) EXPECT_NE(text.find("lineio"), std::string::npos) << text;
-  EXPECT_TRUE(IsWindow(form_->Handle()));
   EXPECT_EQ(window_->Listing().AddressCounter(), 1);
-  EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
+  Click(Control("Command115"));  // back to nothing to keep: the close asks nothing
+  CloseWindow();
+  EXPECT_EQ(answerer.Boxes().size(), 2u);
+  EXPECT_EQ(GetModuleHandleW(L"lineio.dll"), nullptr);
 }
 
-// The binding is one per process, so whether the library was looked for
-// before depends on the tests that ran earlier; after the click it has failed.
-TEST_F(MissingLibraryTest, ClosingAfterAFailedLoadShowsNothingMore) {
+TEST_F(MissingRoutineTest, EveryResetNamesTheRoutineAndTheWindowStays) {
   MessageBoxAnswerer answerer;
-  Click(Control("Command189"));
-  ASSERT_EQ(BoxTexts(answerer).size(), 1u);
-  SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(BoxTexts(answerer).size(), 1u);
-}
-
-TEST_F(MissingRoutineTest, ResetNamesTheRoutineAtEveryClickAndTheWindowStays) {
-  MessageBoxAnswerer answerer;
-  Click(Control("Command89"));
-  Click(Control("Command89"));
-  const std::vector<std::string> texts = BoxTexts(answerer);
-  ASSERT_EQ(texts.size(), 2u);
-  for (const std::string &text : texts) EXPECT_NE(text.find("TXD"), std::string::npos) << text;
-  EXPECT_TRUE(IsWindow(form_->Handle()));
+  Operate("Command89");
+  Operate("Command89");
+  ASSERT_EQ(answerer.Boxes().size(), 2u);
+  for (const MessageBoxAnswerer::Box &box : answerer.Boxes()) EXPECT_NE(box.text.find("TXD"), std::string::npos);
+  ASSERT_NE(form_->Handle(), nullptr);
+  // S2 needs no TXD and still works.
+  Operate("Command90");
+  EXPECT_EQ(answerer.Boxes().size(), 2u);
+  CloseWindow();
 }
 
 using RealPortTest = WindowDeviceTest;
 
 TEST_F(RealPortTest, OpenShowsOpenedOnCom1) {
   MessageBoxAnswerer answerer;
-  Click(Control("Command188"));
+  Operate("Command188");
   EXPECT_EQ(WindowText(Control("Label11")), "geöffnet");
   EXPECT_TRUE(answerer.Boxes().empty()) << answerer.Boxes()[0].text;
-  Click(Control("Command189"));
+  Operate("Command189");
   EXPECT_EQ(WindowText(Control("Label11")), "geschlossen");
 }
 

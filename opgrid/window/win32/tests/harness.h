@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ class MessageBoxAnswerer {
   MessageBoxAnswerer &operator=(const MessageBoxAnswerer &) = delete;
 
   const std::vector<Box> &Boxes() const { return boxes(); }
+  // How a question ("Ja", "Nein") is answered: "Ja" when true.
+  static bool &AnswerYes() {
+    static bool yes = false;
+    return yes;
+  }
 
  private:
   static std::vector<Box> &boxes() {
@@ -106,7 +112,9 @@ class MessageBoxAnswerer {
     std::fprintf(stderr, "message box [%s]: %s\n", box.caption.c_str(), box.text.c_str());
     std::fflush(stderr);
     boxes().push_back(box);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    int button = IDOK;
+    if (GetDlgItem(window, IDYES) != nullptr) button = AnswerYes() ? IDYES : IDNO;
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
     return TRUE;
   }
 
@@ -154,6 +162,32 @@ class WindowTest : public ::testing::Test {
     HWND control = form_->Control(name);
     EXPECT_NE(control, nullptr) << name;
     return control;
+  }
+  // Runs the window's messages as the program's loop does until `done()`;
+  // false after 20 s without.
+  bool PumpUntil(const std::function<bool()> &done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (form_->Handle() != nullptr && form_->PreTranslate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      if (done()) return true;
+      if (GetTickCount() - start > 20000) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+  // Clicks a device button and runs the window until its operation has ended.
+  void Operate(std::string_view button) {
+    Click(Control(button));
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Logic().Busy(); })) << button << " did not end";
+  }
+  // Asks the window to close and runs it until it is gone.
+  void CloseWindow() {
+    PostMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return form_->Handle() == nullptr; })) << "the window did not close";
   }
 
   std::unique_ptr<opgrid::window::win32::Win32Window> window_;

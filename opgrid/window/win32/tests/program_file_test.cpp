@@ -207,7 +207,7 @@ TEST_F(ProgramFileTest, OpgridStartedWithASavedProgramShowsItsViewsByteForByte) 
   const int list1 = GetDlgCtrlID(Control("List1"));
   const int list2 = GetDlgCtrlID(Control("List2"));
   const int text3 = GetDlgCtrlID(Control("Text3"));
-  SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);  // unchanged since the save: no question
+  CloseWindow();  // unchanged since the save: no question; gone once the port is closed
   ASSERT_EQ(form_->Handle(), nullptr);
 
   std::wstring commandLine = L"\"" + program.wstring() + L"\" \"" + file.wstring() + L"\"";

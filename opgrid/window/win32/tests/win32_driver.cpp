@@ -1,6 +1,7 @@
 // The behaviour suite's driver for the Windows window, in process: clicks go
 // through the system's own buttons and list boxes, and everything is read
-// back from the controls as the system holds them.
+// back from the controls as the system holds them. The device link is the
+// program's, over the recording lineio double beside the test program.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,8 @@
 
 #include "../../tests/renderer_driver.h"
 #include "harness.h"
+// After windows.h, which harness.h brings.
+#include <commctrl.h>
 #include "window/win32/win32_window.h"
 
 namespace window_test {
@@ -24,6 +27,15 @@ namespace {
 using namespace win32_test;
 using opgrid::window::PixelRect;
 namespace win32 = opgrid::window::win32;
+
+fake_lineio::State *LoadedDouble(bool load) {
+  HMODULE library = GetModuleHandleW(L"lineio.dll");
+  if (library == nullptr && load) library = LoadLibraryW(L"lineio.dll");
+  if (library == nullptr) return nullptr;
+  auto state = reinterpret_cast<FakeLineioStateFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library, kFakeLineioStateFunction)));
+  return state != nullptr ? state() : nullptr;
+}
 
 // Reads the context menu that is open on this thread and chooses an entry
 // (from the end, with the arrow keys, which pass over separators) or closes
@@ -78,12 +90,9 @@ struct MenuReader {
 
 class Win32Driver final : public RendererDriver {
  public:
-  Win32Driver()
-      : window_({}, [this](opgrid::devicelink::DeviceView &, const opgrid::editor::ProgramListing &) {
-          auto panel = std::make_unique<RecordingPanel>();
-          panel_ = panel.get();
-          return panel;
-        }) {
+  Win32Driver() {
+    if (fake_lineio::State *lineio = LoadedDouble(false)) lineio->Reset();
+    MessageBoxAnswerer::AnswerYes() = false;
     window_.Logic().SetFileDialogs(&dialogs_);
     if (Form().Handle() == nullptr) ADD_FAILURE() << "the window was not made";
     Form().Show(SW_SHOWNORMAL);
@@ -93,7 +102,15 @@ class Win32Driver final : public RendererDriver {
   void Click(std::string_view control) override {
     HWND button = Find(control);
     EXPECT_TRUE(IsWindowVisible(button)) << control << " is clicked while hidden";
-    win32_test::Click(button);
+    if (!Busy()) {
+      win32_test::Click(button);
+      return;
+    }
+    // During an operation the click goes the way of the user's: through the
+    // message loop, which drops it.
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    RunUntil([] { return true; });
   }
 
   void ClickLine(std::string_view control, int line) override {
@@ -306,7 +323,60 @@ class Win32Driver final : public RendererDriver {
     return items;
   }
 
-  const std::vector<std::string> &DeviceCalls() const override { return panel_->calls; }
+  fake_lineio::State &Lineio() override {
+    fake_lineio::State *lineio = LoadedDouble(true);
+    if (lineio == nullptr) {
+      ADD_FAILURE() << "lineio.dll beside the test program is not the recording double";
+      static fake_lineio::State none;
+      return none;
+    }
+    return *lineio;
+  }
+
+  fake_lineio::State *LoadedLineio() override { return LoadedDouble(false); }
+
+  bool RunUntil(const std::function<bool()> &done) override {
+    MessageBoxAnswerer::AnswerYes() = answerYes;
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // As the program's message loop does.
+        if (Form().Handle() != nullptr && Form().PreTranslate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      if (done()) return true;
+      if (GetTickCount() - start > 20000) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+
+  bool Busy() const override { return window_.Logic().Busy(); }
+
+  bool ShowsBusy() const override { return Form().ShowsBusy(); }
+
+  std::optional<ShownProgress> Progress() const override {
+    HWND dialog = Form().Progress();
+    if (dialog == nullptr || !IsWindowVisible(dialog)) return std::nullopt;
+    // Over the window, which takes no input meanwhile.
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), Form().Handle());
+    EXPECT_TRUE(Form().ShowsBusy());
+    HWND cancel = GetDlgItem(dialog, win32::Form::kProgressCancelId);
+    return ShownProgress{WindowText(dialog), WindowText(GetDlgItem(dialog, win32::Form::kProgressTextId)),
+                         static_cast<int>(SendMessageW(GetDlgItem(dialog, win32::Form::kProgressBarId), PBM_GETPOS, 0, 0)),
+                         IsWindowEnabled(cancel) != FALSE};
+  }
+
+  void ClickAbbrechen() override {
+    HWND dialog = Form().Progress();
+    ASSERT_NE(dialog, nullptr);
+    HWND cancel = GetDlgItem(dialog, win32::Form::kProgressCancelId);
+    EXPECT_EQ(WindowText(cancel), "Abbrechen");
+    EXPECT_EQ(ClassName(GetDlgItem(dialog, win32::Form::kProgressBarId)), "msctls_progress32");
+    win32_test::Click(cancel);
+  }
+
 
  private:
   const win32::Form &Form() const { return window_.Window(); }
@@ -368,7 +438,6 @@ class Win32Driver final : public RendererDriver {
     return result;
   }
 
-  RecordingPanel *panel_ = nullptr;
   MessageBoxAnswerer answerer_;
   ScriptedDialogs dialogs_;
   mutable win32::Win32Window window_;

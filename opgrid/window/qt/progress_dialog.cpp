@@ -1,0 +1,65 @@
+#include "window/qt/progress_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace opgrid::window {
+namespace {
+
+QString FromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel)
+    : QDialog(window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      cancel_(std::move(cancel)),
+      text_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      cancelButton_(new QPushButton(QStringLiteral("Abbrechen"), this)) {
+  setObjectName(QStringLiteral("Progress"));
+  // Modal in effect: it stays over its window, which drops the user's input
+  // while the operation runs. Qt's own modality is not used, because it also
+  // swallows the window's close request, and closing the window must stop
+  // the operation and end the program.
+  setWindowModality(Qt::NonModal);
+  text_->setObjectName(QStringLiteral("ProgressText"));
+  text_->setTextFormat(Qt::PlainText);
+  // Wide enough for "Byte 32767 von 32768 – noch 59:59 min" without resizing.
+  text_->setMinimumWidth(text_->fontMetrics().horizontalAdvance(QStringLiteral("Byte 32767 von 32768 – noch 59:59 min")) + 16);
+  bar_->setObjectName(QStringLiteral("ProgressBar"));
+  bar_->setRange(0, 100);
+  bar_->setValue(0);
+  cancelButton_->setObjectName(QStringLiteral("ProgressCancel"));
+  cancelButton_->setAutoDefault(false);
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancelButton_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(text_);
+  layout->addWidget(bar_);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void ProgressDialog::Show(const devicelink::Progress &progress) {
+  setWindowTitle(FromUtf8(progress.title));
+  text_->setText(FromUtf8(progress.text));
+  bar_->setValue(progress.percent);
+  if (!isVisible()) show();
+}
+
+void ProgressDialog::reject() {
+  // Stays up: the operation stops at its next safe point, and then the
+  // message says how far it got.
+  if (!cancelButton_->isEnabled()) return;
+  cancelButton_->setEnabled(false);
+  if (cancel_) cancel_();
+}
+
+}  // namespace opgrid::window
