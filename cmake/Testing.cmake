@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest and Google Benchmark come from Debian's packages. For a cross build
 # (MinGW) GoogleTest is compiled from the sources that libgtest-dev ships in
 # /usr/src/googletest, so the Windows test programs need nothing else installed.

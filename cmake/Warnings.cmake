@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings for the project's own targets; third-party code is built without them.
 function(opgrid_warnings target)
   if(MSVC)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows tests of a cross build run through CTest under 32-bit Wine.
 # Included by Testing.cmake in cross builds for Windows, before any target.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks a DLL's export table: exactly the given names, undecorated, at the
 # ordinals 1, 2, ... in the order given.
 #   cmake -DOBJDUMP=<objdump> -DDLL=<file> -DEXPECTED=<name>,<name>... -P check_win32_exports.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that Windows binaries import only DLLs that every Windows system has
 # (no MinGW runtime, nothing of the build): the one allow-list of the project.
 #   cmake -DOBJDUMP=<objdump> -DBINARIES=<file>,<file>... [-DFORBIDDEN=<dll>,...] -P check_win32_imports.cmake

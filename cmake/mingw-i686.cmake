@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Toolchain for 32-bit Windows with MinGW-w64 (Debian's g++-mingw-w64-i686):
 #   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The list of lineio's exports (include/lineio_exports.h) read by CMake, so
 # that the export tables and test tables of every build come from that one
 # list. Include this file, then call lineio_read_exports().

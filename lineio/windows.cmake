@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows build of lineio, included by CMakeLists.txt when WIN32.
 #
 # lineio.dll (no "lib" prefix): the 43 __stdcall functions exported undecorated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // opgrid: the programming aid's one window, its program model and the device
 // link. Its command line names at most one program file to open at start
 // (ReadStartArguments); it takes no settings from it or the environment.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install-deps.sh [linux] [windows] [package] [icons]
 # Installs the Debian/Ubuntu packages that the build and the tests need, and
 # only those that are missing; does nothing (and asks apt nothing) when all are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # package-windows.sh
 # Cross-builds opgrid.exe and lineio.dll for 32-bit Windows (MinGW-w64 i686,
 # Release, in build-win32-release/), installs them stripped with LIESMICH.txt

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run.sh: install what is missing, build, and start opgrid.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # screenshot.sh [build-dir]
 # Writes docs/opgrid.png, the window as it looks under X with a short program
 # entered, for the README. Builds the screenshot tool in build-dir (default

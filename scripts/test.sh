@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # test.sh [--linux-only]
 # Installs what is missing, builds, and runs the whole test suite: the Linux
 # build, the same tests again with AddressSanitizer and UndefinedBehaviorSanitizer,

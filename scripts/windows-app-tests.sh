@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # windows-app-tests.sh [--screenshot]
 # The Windows tests of opgrid's window alone: cross-builds build-win32/ (or
 # OPGRID_WIN32_BUILD) and runs its CTest tests labelled `window` (each suite

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # windows-tests.sh [ctest arguments...]
 # The Windows part of the tests: cross-builds the project for 32-bit Windows
 # (MinGW-w64 i686) in build-win32/ and runs its CTest tests there, inside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_lineio: how late DELAY returns and how much processor time it
 // takes, set against a plain spin on the clock (what DELAY did before it
 // slept), on an idle machine and with every core kept busy by threads of the

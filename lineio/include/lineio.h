@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * lineio: two serial port slots and a millisecond clock behind flat C
  * functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The 43 exports of lineio, one line each, in the order of their ordinals:
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviour of the exports, written once over the operating-system layer
 // of os.h. The slot-2 functions are entry points over the same code as slot 1.
 #include "lineio.h"

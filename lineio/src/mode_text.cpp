@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mode_text.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mode-text parser behind BuildCommDCBA on the Linux stand-in (and in the
 // fake layer of the core's tests). Pure: no system calls.
 #ifndef LINEIO_MODE_TEXT_H

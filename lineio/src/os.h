@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system services that the library core is written against.
 //
 // On Windows each function is the Win32 call of the same name, called exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux stand-in for the Win32 serial, timing and priority services of
 // os.h, on termios, ioctl, poll, flock, clock_gettime and setpriority. One
 // file per concern:

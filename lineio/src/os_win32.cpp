@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system layer on Windows: each function is the Win32 call of
 // the same name (the open reaches the system for the port names COM1 to
 // COM255 only). The layer's structures are laid out as the system's own and are

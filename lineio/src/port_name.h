@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rule for naming a port, shared by every operating-system layer.
 //
 // A mode text such as "COM3:19200,N,8,1" names its device before the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Claim: handles and the exclusive hold on a device.
 //
 // A handle is an index into a small table plus a generation, never a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock: the performance counter (CLOCK_MONOTONIC in nanoseconds), sleeping
 // through most of a wait, and the priority classes as nice levels.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the parts of the Linux stand-in share: the system-call table, the
 // table of open ports and the monotonic clock. Each part (posix_naming.cpp,
 // posix_claim.cpp, posix_settings.cpp, posix_io.cpp, posix_lines.cpp,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // I/O: timed reads and writes, the queues and the line errors. The timing of
 // each transfer comes from posix_io_plan.h; this file only waits and moves
 // bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timing of one synchronous read or write, worked out from the port's
 // timeouts as the Win32 driver applies them: pure arithmetic on nanoseconds
 // of the monotonic clock, no system calls, so that every case is tested by

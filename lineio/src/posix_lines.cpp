@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines: the modem output lines (DTR, RTS, break, flow) and the status
 // lines (CTS, DSR, RI, DCD).
 #include <errno.h>

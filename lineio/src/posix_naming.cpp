@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Naming: which device a port number stands for, and which devices are
 // never serial lines.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings: the port's line settings as a Win32 DCB, kept as a shadow and
 // applied through termios (termios_map.h translates, purely), with the
 // kernel's termios2 for rates without a Bnnn constant.

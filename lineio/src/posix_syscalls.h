@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls of the Linux stand-in that tests need to break or to
 // replace: transfers, waits, ioctls, the clock and system files.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far before a deadline a sleeping wait wakes up, so that the spin that
 // follows ends the wait exactly: learnt from how late the system's wake-ups
 // have been. Pure arithmetic in counter ticks (nanoseconds on Linux,

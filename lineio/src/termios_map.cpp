@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "termios_map.h"
 
 namespace lineio::termiosmap {

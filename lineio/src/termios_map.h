@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation between the port settings (Dcb) and termios for the Linux
 // stand-in. Pure: no system calls.
 #ifndef LINEIO_TERMIOS_MAP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behavioural suite's backend on the fake operating-system layer.
 #include "conformance.h"
 #include "fake_os.h"

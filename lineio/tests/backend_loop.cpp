@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behavioural suite's backend for the modem-line cases: the fake
 // operating-system layer with COM1 and COM2 wired like a plug. Built twice:
 // with LINEIO_LOOP_NULL_MODEM the two ports are joined by a null-modem cable

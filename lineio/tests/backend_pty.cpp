@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behavioural suite's backend on pseudo-terminals, through the exports of
 // the real library: COM1, COM2, COM3 and COM12 map to four ptys, every other
 // COM number to a path that does not exist.

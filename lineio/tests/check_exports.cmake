@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that the library's dynamic symbol table defines exactly the 43
 # functions of the export list, and that the doc blocks of lineio.h name each
 # function of slot 1 and of the clock with its ordinal. -DLIBRARY= -DNM=

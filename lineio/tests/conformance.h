@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the behavioural suite needs of a backend: two free ports COM1 and
 // COM2, ports COM4 to COM9 that do not exist, and the far end of COM1 and
 // COM2 to send and receive bytes. COM3 and COM12 are either free ports with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem lines and the data lines as a caller sees them across a wired
 // line: a backend says where each port's lines lead (Backend::WiredTo), and
 // every case checks what the port at the other end of that wire reads. Run

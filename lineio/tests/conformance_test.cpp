@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviour of the exports as a caller sees it, run against every backend
 // (the fake layer; pseudo-terminals through the real library on Linux).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core against the fake operating-system layer: for each export the
 // exact system calls it makes, with their arguments, and what it returns.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives liblineio.so as a foreign-function caller would, through ctypes: every
 function of the export list (lineio_exports.h) is bound with the types the list
 gives it, and the library is driven on pseudo-terminals that the device map in a

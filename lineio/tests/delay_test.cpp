@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DELAY over the fake layer: what it asks the layer's sleep for, and that
 // the spin after the sleep still ends the wait at the first reading past its
 // end, whatever the sleep did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fake of the operating-system layer (os.h) for the core's tests, linked in
 // place of the real one. It logs every call with its arguments, keeps ports
 // with a queue of bytes to be read and a record of the bytes written, and its

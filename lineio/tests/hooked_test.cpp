@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux stand-in with its system-call table patched (the test build of
 // the library): modem lines emulated for a pty the way a serial driver has
 // them, system calls that fail mid-way, and a virtual clock, so that no test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mode-text parser: both forms, their rules, and the texts it rejects
 // (which must leave the settings exactly as they were).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timing of reads and writes from the port's timeouts, by table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux stand-in's own services, called directly (no core): which device
 // a port name opens, the fallback device of an unmapped COM number inside a
 // private mount namespace, and the refusal of the kernel's consoles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux stand-in through the exports of liblineio.so, on pseudo-terminals:
 // the device map, exclusive opens, what ptys refuse, hang-ups, the clock and
 // the priority switches.

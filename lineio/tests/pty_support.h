@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pseudo-terminals and a private device map for the tests of the Linux
 // stand-in. Every test that opens a port points the map at a pty first, and
 // COM entries it does not use point at paths that do not exist, so that no

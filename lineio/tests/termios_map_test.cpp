@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port settings to termios and back, and the settings termios cannot express.
 #include <gtest/gtest.h>
 

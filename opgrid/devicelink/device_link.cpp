@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicelink/device_link.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device link: opens and closes the port, presses the controller's keys
 // S1 and S2 and its reset over the port's modem control lines, reads its four
 // outputs back over the modem status lines, selects a page and keys a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the window and the device link.
 //
 // Threads. Every device operation (open, close, RESET, S2, page selection,

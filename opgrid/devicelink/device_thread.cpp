@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicelink/device_thread.h"
 
 #include <utility>

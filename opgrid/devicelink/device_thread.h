@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device thread, and a queue of closures for a thread that waits for it.
 #ifndef OPGRID_DEVICELINK_DEVICE_THREAD_H
 #define OPGRID_DEVICELINK_DEVICE_THREAD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicelink/leading_number.h"
 
 #include <charconv>

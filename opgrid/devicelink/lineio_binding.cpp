@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicelink/lineio_binding.h"
 
 #include <utility>

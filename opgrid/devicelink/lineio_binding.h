@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time binding of lineio. The library is loaded by its name through
 // the system's standard search at the first call of any of its routines and
 // stays loaded until the program ends; each routine is looked up by its export

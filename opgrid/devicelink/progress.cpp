@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicelink/progress.h"
 
 #include <algorithm>

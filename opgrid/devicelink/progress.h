@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress of the long device operations, from their plan: the keys to be
 // pressed are known before the first one is, and so is the time each press
 // takes, so the time left is the plan's, never a guess from the clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's loader on Linux: dlopen with the name alone, so that the
 // standard search applies (LD_LIBRARY_PATH, the program's RUNPATH, the
 // system's library folders).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's loader on Windows: LoadLibraryA with the name alone, so that
 // the system's standard search for libraries applies and ".dll" is added.
 #include <windows.h>

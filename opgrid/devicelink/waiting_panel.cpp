@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The waiting form of the device link: the posting link and its device
 // thread, with the caller's thread standing in for the window's event loop
 // until each operation has ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a file whole and saving one safely. The few operating-system calls
 // this needs sit behind FileSystem, with one implementation for POSIX
 // (file_system_posix.cpp) and one for Win32 (file_system_win32.cpp); tests

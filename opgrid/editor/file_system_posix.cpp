@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileSystem on POSIX: open, read, write, fsync, rename.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileSystem on Windows: CreateFileW, ReadFile, WriteFile, FlushFileBuffers,
 // MoveFileExW; every path goes to the W calls as wide text, so names with
 // letters outside the ANSI code page work too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The constant table of the controller's 182 instructions, one per button of
 // the instruction grid: column = command nibble (1 to E), row = data nibble.
 #ifndef OPGRID_EDITOR_INSTRUCTION_CATALOGUE_H

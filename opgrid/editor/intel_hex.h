@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Intel HEX, the text form in which programs for small controllers are
 // exchanged: one record per line, ':' followed by hexadecimal digits for the
 // length, the 16-bit address, the record type, the data and a checksum that

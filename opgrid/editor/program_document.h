@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a document: kept in an Intel HEX file, opened again, its
 // listing exported as text, and a question before unsaved changes are lost.
 // Toolkit-free: the window supplies its dialogs, message boxes and caption

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under construction: its listing lines, its byte entries, the
 // address counter, the selected line, the listing text and the visible view.
 // A plain model without any toolkit; the window mirrors it through

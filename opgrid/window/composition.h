@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the window is put together, shared by both toolkits: the
 // program model, the window's logic over it and the device link over the
 // logic. Each toolkit's composition (qt/qt_window.h, win32/win32_window.h)

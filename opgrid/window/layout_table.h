@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's layout as plain data: every control with its kind, name,
 // rectangle, caption, font and state at start, and the instruction grid laid
 // out from the catalogue. No toolkit types appear here, so every renderer of

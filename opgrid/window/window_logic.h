@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window does, free of any toolkit: it turns an action (a click on a
 // control of the layout table, a selection, an edit, the request to close the
 // window) into the operation of the program model or of the device panel, and

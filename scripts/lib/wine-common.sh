@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by scripts/wine-run (the emulator through which CTest runs every
 # Windows program of a cross build) and scripts/wine-fixture (the CTest
 # fixtures around them): the one description of the private Wine prefix and

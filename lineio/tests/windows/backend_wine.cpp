@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behavioural suite's backend on Windows: the library's COM1 and COM2 are
 // each one end of a pseudo-terminal pair (the wine_ports test fixture maps
 // them), and this backend opens the other ends by the paths that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export table of lineio.dll as a caller sees it: the 43 undecorated
 // names at their ordinals, nothing under a decorated name, and every function
 // removing its own arguments from the stack (__stdcall), which is what callers

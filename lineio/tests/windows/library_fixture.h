@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineio.dll as a foreign-function caller binds it: loaded by name at run
 // time through the system's search (the test program sits next to the DLL),
 // each function looked up by its undecorated name. Every test gets a freshly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineio.dll on COM ports, in what only Windows shows: handles, the
 // performance counter, the DLL's load and unload, names of files and devices,
 // and the second slot's side of what the behavioural suite (conformance_test,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measured duration of a program transfer with the real lineio on a
 // pseudo-terminal, against its length by the press timings: a byte v takes
 // 600 (v / 16 + v % 16) + 3600 ms and the closing byte 0 another 3600 ms, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding over the full lineio double, found by name: every declared
 // routine reaches its own export with its arguments and results, the library
 // is loaded at the first call, and each routine is looked up once, at its own

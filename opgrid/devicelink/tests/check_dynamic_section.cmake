@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DPROGRAM=<opgrid> -DREADELF=<readelf> [-DINSTALLED_RUNPATH=<run path>|NONE]
 #       -P check_dynamic_section.cmake
 # opgrid loads lineio by name at run time: it must not link against it (no

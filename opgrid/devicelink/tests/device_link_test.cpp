@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device link's operations against the lineio double, loaded by name
 // through the program's own binding. The double records every call with a
 // virtual clock, so each test sees the exact wire and its timing at once.

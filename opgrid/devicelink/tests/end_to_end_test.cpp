@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window with the real lineio on Linux, COM1 mapped to a pseudo-terminal
 // in a temporary configuration folder. No test here opens /dev/ttyS*: every
 // run maps COM1 first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test double of lineio: every export records its call with the virtual
 // clock; DELAY moves the clock on instead of waiting; OPENCOM and the four
 // status lines answer what the test put into the state (0 by default).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of the lineio test double, shared between the double and the
 // tests. The double exports fake_lineio_state(); a test finds it with dlsym
 // in the library that the binding loaded.

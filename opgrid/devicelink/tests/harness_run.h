@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the window harness as a subprocess, offscreen, with the environment a
 // test chooses, and collects its output lines and exit status.
 #ifndef OPGRID_DEVICELINK_TESTS_HARNESS_RUN_H

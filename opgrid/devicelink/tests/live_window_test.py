@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The running window during a transfer, seen from outside its process.
 
 On a private Xvfb display with openbox as the window manager, the window

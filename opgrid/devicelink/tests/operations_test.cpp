@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the device thread adds to the device link: every library call is made
 // on it; a running operation refuses others, can be cancelled and is stopped
 // by the closing window, always after a key has been released; progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal that stands in for a COM port of the real lineio on
 // Linux, and a temporary device map ($XDG_CONFIG_HOME/lineio/com<n>) that
 // names it. Nothing here ever touches /dev/ttyS*.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test-side helpers: the lineio double's state as the binding loaded it, a
 // window that writes what the link does to it into the same timeline as the
 // library calls, and a decoder of keyed bytes.

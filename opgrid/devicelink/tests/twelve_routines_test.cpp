@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device link over a lineio double that exports only the twelve routines
 // the link calls: nothing is loaded until the first operation, and every
 // operation works because no other routine is ever looked up.

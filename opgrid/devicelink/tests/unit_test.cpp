@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What needs no library: the leading number of a text, and what the device
 // link does when lineio or one of its routines cannot be found.
 #include <gmock/gmock.h>

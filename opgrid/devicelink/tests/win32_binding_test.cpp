@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding on 32-bit Windows against the real lineio.dll, found by the
 // name "lineio" beside the test program: the routines are called with the
 // system's calling convention (a mismatch would unbalance the stack at the

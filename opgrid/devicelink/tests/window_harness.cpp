@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test-side stand-in for opgrid's main(): it builds the same window and
 // device link through the same composition, then drives the window as a user would, one step per
 // argument, and prints what it sees on standard output, one line each.

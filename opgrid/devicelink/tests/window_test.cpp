@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device link behind the real window: the harness builds the window and
 // the link as the program does, clicks the device panel's buttons and closes
 // the window, offscreen, in a subprocess that loads a lineio double (or none)

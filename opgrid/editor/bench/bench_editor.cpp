@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures for the editor model: appending a full program of 32,767
 // instructions (each append must cost the same near the end as at the start),
 // rebuilding the listing text of such a program (linear in its size), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/instruction_catalogue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/intel_hex.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/program_listing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh folder for one test's files, removed with everything in it at the
 // end of the test, and small helpers to look at what is in it.
 #ifndef OPGRID_EDITOR_TESTS_TEST_FOLDER_H

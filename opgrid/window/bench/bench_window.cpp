@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_window: figures for the window, headless (QT_QPA_PLATFORM=offscreen
 // unless set otherwise). Prints
 //  - the time from the start of a process to its first shown window,

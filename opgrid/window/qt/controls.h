@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kinds of control that Qt does not have ready-made in the form the
 // window needs: a push button whose caption wraps onto further lines, a label
 // whose characters stand at given advances, and a list of text lines that takes one more line, or one less, in constant time

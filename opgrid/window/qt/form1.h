@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form1, the program's one window, drawn with Qt Widgets from the layout
 // table. It holds no logic: it creates the controls from the table, turns
 // their events into actions for WindowLogic and applies the changes that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/qt/progress_dialog.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal progress dialog of the long device operations (page selection,
 // transfer): the title, the text and the bar from the device link's progress
 // model, and "Abbrechen".

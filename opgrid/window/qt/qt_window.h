@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt window put together: program model, window logic, device link and
 // Form1. main(), the tests, bench_window and the screenshot tool build it
 // here and nowhere else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/qt/toolkit.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window needs from Qt before its first widget exists: the font that
 // stands in for "MS Sans Serif" and one fixed widget style, so that the
 // pixel-exact layout looks the same on every desktop.

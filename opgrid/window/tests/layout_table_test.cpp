@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's layout as data: the scaling rules, the grid laid out from the
 // catalogue, the consistency of the control table, the spacing of the column
 // digits, the tab order, the grid's arrow keys and the names for screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the device link in the window's tests: records which
 // operation each call was and, as the device link does, makes the window busy
 // at once; the test ends the operation (Finish) or lets the port close

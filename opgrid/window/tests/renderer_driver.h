@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the behaviour suite (window_behaviour_test.cpp) needs from a rendered
 // window: clicking its controls as a user does, reading what they show, and
 // their real rectangles and fonts. Each renderer's tests implement it over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's behaviour, written once and run on every renderer (Qt
 // offscreen, Win32 under Wine) through RendererDriver: the start-up state and
 // the geometry as the layout table gives them, the tab order, and what each

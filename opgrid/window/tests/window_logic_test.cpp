@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's logic without a toolkit: what each action does to the model
 // and the device panel, the changes it hands to the renderer and their order,
 // the busy state while a device operation runs, and the close that waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window drawn with the system's own controls: a renderer of the
 // layout table. It creates the controls from the table, turns their
 // notifications into actions for WindowLogic and applies the changes that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/win32/text_encoding.h"
 
 #include <windows.h>

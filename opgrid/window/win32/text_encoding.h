@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's texts between their three forms: UTF-8 in the program's own
 // code (catalogue, layout, device link captions), UTF-16 for the system's W
 // functions that draw them, and the ANSI code page for the texts that the

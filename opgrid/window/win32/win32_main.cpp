@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // opgrid on Windows: the main window over the system's own controls and its
 // message loop; the program ends when the window has been destroyed. The
 // command line names at most one program file to open at start.

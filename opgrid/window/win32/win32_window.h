@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows window put together: program model, window logic, device link
 // and Form. WinMain, the tests and the screenshot tool build it here and
 // nowhere else.

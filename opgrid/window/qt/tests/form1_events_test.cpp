@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the Qt window does, beside the behaviour suite that both
 // renderers run (window_behaviour_test): the lists grow by a row at a time and
 // scroll to the selected line, typed line breaks become CR LF, controls

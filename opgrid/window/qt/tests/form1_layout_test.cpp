@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the Qt window shows, beside the rectangles, fonts, captions and
 // start-up state that the behaviour suite checks on both renderers
 // (window_behaviour_test): the widget behind each kind of control, the

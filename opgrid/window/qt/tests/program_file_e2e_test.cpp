@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end on Linux: a program composed and saved in the window, the
 // window closed, and the real opgrid started with the file on its command
 // line (offscreen) shows the same three views, byte for byte. What the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviour suite's driver for the Qt window, offscreen: clicks and keys
 // go through QTest into the widgets' own event handling; the device link is
 // the program's, over the lineio double, loaded here by its path before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the window with a short program entered through its own buttons and
 // saves the window's client area as a PNG: opgrid_screenshot <file.png>.
 #include <QApplication>

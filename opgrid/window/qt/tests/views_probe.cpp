@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded into the real opgrid (LD_PRELOAD) by program_file_e2e_test: once the
 // window's caption names a program file, it writes what List1, List2 and
 // Text3 show (and Text3 again after "Text des Listings") to the file named by

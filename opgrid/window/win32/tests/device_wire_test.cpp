@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's device panel through the real device link and the system's
 // loader. The suites are run by scripts/windows-app-tests.sh, each in a
 // folder that holds what it needs beside the test program:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the Windows window shows, beside the behaviour suite that both
 // renderers run (window_behaviour_test): the system's DPI, the frame centred
 // on the work area, the class and styles of each child control, the line's

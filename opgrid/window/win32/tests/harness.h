@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process helpers for the window tests on Windows (or Wine): reading the
 // controls back, clicking them the way the system does, and answering the
 // message boxes that the window shows.

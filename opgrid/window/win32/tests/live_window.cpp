@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows window during a transfer, for a check from outside the process
 // (opgrid/devicelink/tests/live_window_test.py --wine): builds the window and
 // the program's device link with the real lineio.dll beside it, keys in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program file commands with the system's own dialogs (the question
 // before a changed program is lost, the open and save dialogs) and, end to
 // end, a program saved here and opened again by opgrid.exe started with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // opgrid_win32_screenshot OUT.bmp: opens the window, composes a short program
 // by clicking grid buttons, and writes the window (frame included) as a
 // 24-bit BMP file. Exit status 0 when the file was written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviour suite's driver for the Windows window, in process: clicks go
 // through the system's own buttons and list boxes, and everything is read
 // back from the controls as the system holds them. The device link is the
