@@ -768,6 +768,33 @@ TEST_F(WindowBehaviour, ASavedProgramOpensAgainWithTheViewsOfItsClicks) {
   }
 }
 
+// What reaches the board is the same for a program opened from its file as
+// for the program that was clicked and saved.
+TEST_F(WindowDevice, AProgramOpenedFromItsFileTransfersTheBytesThatWereSaved) {
+  const TestFolder folder;
+  for (const ProgramCase &program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    const auto file = folder / (std::string(program.name) + ".hex");
+    Fresh();
+    ClickAll(program.clicks);
+    window_->Dialogs().saveNames.push_back(file);
+    window_->PressShortcut("List1", 'S', false);
+    window_->Click("Command190");
+    ASSERT_TRUE(Idle());
+    const std::vector<std::string> saved = window_->DeviceCalls();
+    // At least the closing byte 0 and the read-back.
+    ASSERT_GE(saved.size(), 4u * 4 + 4);
+
+    Fresh();
+    window_->Dialogs().openNames.push_back(file);
+    window_->PressShortcut("Text2", 'O', false);
+    ASSERT_TRUE(window_->Messages().empty());
+    window_->Click("Command190");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(window_->DeviceCalls(), saved);
+  }
+}
+
 TEST_F(WindowBehaviour, TheCaptionNamesTheFileAndMarksUnsavedChanges) {
   const TestFolder folder;
   EXPECT_EQ(window_->Caption(), kTitle);
