@@ -35,13 +35,20 @@ enum EditCommandId : int { kUndo = 920, kCut, kCopy, kPaste, kClear, kSelectAll 
 struct EditCommand {
   int id;
   const wchar_t *text;
+  // What the edit control is sent when the command is chosen.
+  UINT message = 0;
+  LPARAM lParam = 0;
 };
 // As the system's own edit menu offers them, in the window's language.
 constexpr EditCommand kEditCommands[] = {
-    {kUndo, L"&Rückgängig\tStrg+Z"}, {0, nullptr},
-    {kCut, L"&Ausschneiden\tStrg+X"}, {kCopy, L"&Kopieren\tStrg+C"}, {kPaste, L"E&infügen\tStrg+V"},
-    {kClear, L"&Löschen\tEntf"},      {0, nullptr},
-    {kSelectAll, L"Alles &markieren\tStrg+A"},
+    {kUndo, L"&Rückgängig\tStrg+Z", WM_UNDO},
+    {0, nullptr},
+    {kCut, L"&Ausschneiden\tStrg+X", WM_CUT},
+    {kCopy, L"&Kopieren\tStrg+C", WM_COPY},
+    {kPaste, L"E&infügen\tStrg+V", WM_PASTE},
+    {kClear, L"&Löschen\tEntf", WM_CLEAR},
+    {0, nullptr},
+    {kSelectAll, L"Alles &markieren\tStrg+A", EM_SETSEL, -1},
 };
 // The longest path the file dialogs hand back.
 constexpr DWORD kPathCharacters = 32768;
@@ -943,27 +950,11 @@ void Form::ShowContextMenu(HWND control, LPARAM where) {
   const int chosen = static_cast<int>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
   DestroyMenu(menu);
-  switch (chosen) {
-    case kUndo:
-      SendMessageW(control, WM_UNDO, 0, 0);
+  for (const EditCommand &command : kEditCommands) {
+    if (command.text != nullptr && command.id == chosen) {
+      SendMessageW(control, command.message, 0, command.lParam);
       return;
-    case kCut:
-      SendMessageW(control, WM_CUT, 0, 0);
-      return;
-    case kCopy:
-      SendMessageW(control, WM_COPY, 0, 0);
-      return;
-    case kPaste:
-      SendMessageW(control, WM_PASTE, 0, 0);
-      return;
-    case kClear:
-      SendMessageW(control, WM_CLEAR, 0, 0);
-      return;
-    case kSelectAll:
-      SendMessageW(control, EM_SETSEL, 0, -1);
-      return;
-    default:
-      break;
+    }
   }
   const int fileCommand = chosen - kFirstFileCommandId;
   if (fileCommand >= 0 && fileCommand < static_cast<int>(FileCommands().size())) {
