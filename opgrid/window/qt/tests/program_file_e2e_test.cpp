@@ -25,6 +25,7 @@
 #include "../../../editor/tests/test_folder.h"
 #include "../../tests/recording_panel.h"
 #include "../../tests/renderer_driver.h"
+#include "qt_application.h"
 #include "window/qt/controls.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
@@ -38,22 +39,8 @@ using opgrid::editor::testing::TestFolder;
 using opgrid::window::Command;
 using Lines = std::vector<std::string>;
 
-class Application final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    application_ = std::make_unique<QApplication>(argc_, argv_);
-    opgrid::window::PrepareToolkit();
-  }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[7] = "opgrid";
-  char *argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-[[maybe_unused]] ::testing::Environment *const kApplication = ::testing::AddGlobalTestEnvironment(new Application);
+[[maybe_unused]] ::testing::Environment *const kApplication =
+    ::testing::AddGlobalTestEnvironment(new window_test::QtApplication);
 
 struct ProgramRun {
   int status = -1;  // the exit status, or -1 when it did not end by itself

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "../../tests/renderer_driver.h"
+#include "qt_application.h"
 #include "window/qt/controls.h"
 #include "window/qt/progress_dialog.h"
 #include "window/qt/qt_window.h"
@@ -44,24 +45,8 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 // The application lives from before the first test to after the last, and
 // ends before the program's static objects do.
-class Application final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication::setApplicationName(QString::fromLatin1(name_));
-    application_ = std::make_unique<QApplication>(argc_, argv_);
-    opgrid::window::PrepareToolkit();
-  }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[7] = "opgrid";
-  char *argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] ::testing::Environment *const kApplication = ::testing::AddGlobalTestEnvironment(new Application);
+[[maybe_unused]] ::testing::Environment *const kApplication =
+    ::testing::AddGlobalTestEnvironment(new window_test::QtApplication);
 
 fake_lineio::State *LoadedDouble() {
   void *library = dlopen(FAKE_LINEIO_DOUBLE, RTLD_NOW);
