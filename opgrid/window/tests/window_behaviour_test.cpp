@@ -34,6 +34,14 @@ class WindowBehaviour : public ::testing::Test {
   void ClickAll(const std::vector<std::string> &names) {
     for (const std::string &name : names) window_->Click(name);
   }
+  // A fresh window in which `clicks` compose a program that Ctrl+S saves as
+  // `file`.
+  void ComposeAndSave(const std::vector<std::string> &clicks, const std::filesystem::path &file) {
+    Fresh();
+    ClickAll(clicks);
+    window_->Dialogs().saveNames.push_back(file);
+    window_->PressShortcut("List1", 'S', false);
+  }
   PixelRect Scaled(const TwipsRect &rect, ControlKind kind) const { return ScaleRect(rect, kind, window_->Dpi()); }
 
   std::unique_ptr<RendererDriver> window_;
@@ -729,10 +737,7 @@ TEST_F(WindowBehaviour, ASavedProgramOpensAgainWithTheViewsOfItsClicks) {
   for (const ProgramCase &program : kPrograms) {
     SCOPED_TRACE(program.name);
     const auto file = folder / (std::string(program.name) + ".hex");
-    Fresh();
-    ClickAll(program.clicks);
-    window_->Dialogs().saveNames.push_back(file);
-    window_->PressShortcut("List1", 'S', false);
+    ComposeAndSave(program.clicks, file);
     EXPECT_EQ(window_->Dialogs().TakeCalls(), Lines{"save Intel-HEX (*.hex) []"});
     EXPECT_EQ(window_->Caption(), std::string(program.name) + ".hex – " + kTitle);
     const Views clicked = ViewsOf(*window_);
@@ -775,10 +780,7 @@ TEST_F(WindowDevice, AProgramOpenedFromItsFileTransfersTheBytesThatWereSaved) {
   for (const ProgramCase &program : kPrograms) {
     SCOPED_TRACE(program.name);
     const auto file = folder / (std::string(program.name) + ".hex");
-    Fresh();
-    ClickAll(program.clicks);
-    window_->Dialogs().saveNames.push_back(file);
-    window_->PressShortcut("List1", 'S', false);
+    ComposeAndSave(program.clicks, file);
     window_->Click("Command190");
     ASSERT_TRUE(Idle());
     const std::vector<std::string> saved = window_->DeviceCalls();
