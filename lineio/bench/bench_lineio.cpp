@@ -99,26 +99,37 @@ class Load {
   std::vector<std::thread> threads_;
 };
 
-void DelayRow(const char *load, const char *way, void (*wait)(double), double ms, int repetitions) {
+void MeasureRow(const char *load, const char *way, void (*wait)(double), double ms, int repetitions) {
   std::vector<double> over;
   over.reserve(static_cast<std::size_t>(repetitions));
   int early = 0;
-  double wall = 0;
-  double cpu = 0;
+  // The row has a thread of its own, so the thread's processor time at the
+  // end is the row's. It is read only then: under Wine the reading is a
+  // request to the Wine server, and on a loaded machine a thread that has
+  // made it wakes late from many of the sleeps that follow.
+  const double rowStart = NowUs();
   for (int i = 0; i < repetitions; ++i) {
-    const double cpuStart = ThreadCpuUs();
     const double start = NowUs();
     wait(ms);
     const double elapsed = NowUs() - start;
-    cpu += ThreadCpuUs() - cpuStart;
-    wall += elapsed;
     if (elapsed < ms * 1000.0) ++early;
     over.push_back(elapsed - ms * 1000.0);
   }
+  const double wall = NowUs() - rowStart;
+  const double cpu = ThreadCpuUs();
   std::sort(over.begin(), over.end());
   std::printf("%-7s %-6s %6.0f %5d %10.3f %10.3f %10.3f %10.3f %6d %7.1f\n", load, way, ms, repetitions, over.front(),
               Percentile(over, 0.5), Percentile(over, 0.99), over.back(), early, 100.0 * cpu / wall);
   std::fflush(stdout);
+}
+
+// Each row runs on a thread of its own, which starts with no processor time
+// and no scheduling history: on a loaded machine a thread that has just spun
+// for seconds is owed nothing and may wait longer for a core when it wakes,
+// so a row run on the thread of the row before could pay for that row.
+void DelayRow(const char *load, const char *way, void (*wait)(double), double ms, int repetitions) {
+  std::thread row(MeasureRow, load, way, wait, ms, repetitions);
+  row.join();
 }
 
 void DelayOvershoot() {
@@ -126,7 +137,9 @@ void DelayOvershoot() {
     double ms;
     int repetitions;
   };
-  const Case cases[] = {{1, 300}, {10, 60}, {100, 10}, {1000, 3}};
+  // 2 s at 10 ms: under Wine a thread's processor time counts in steps of
+  // 10 ms, so a shorter row could not tell 5 % from 6.7 %.
+  const Case cases[] = {{1, 300}, {10, 200}, {100, 10}, {1000, 3}};
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   TIMEINIT();
   std::printf("DELAY against a plain spin on the clock: overshoot (elapsed minus requested, microseconds,\n"

@@ -198,6 +198,21 @@ void SleepMostOf(double ms, std::int64_t counter) {
   os::SleepMostOf(counter, ticks >= kMostTicks ? INT64_MAX : static_cast<std::int64_t>(ticks));
 }
 
+// While a wait sleeps, the core serves others, and its caches lose what the
+// caller of DELAY will touch first when the wait ends: the code it returns to
+// and its stack. Touching them again would cost the caller a few tenths of a
+// microsecond right after the deadline, more than the whole end of the spin.
+// So the lines are fetched ahead, while the spin still has time to spare.
+void WarmCaller(const void *returnAddress, const void *frame) {
+  constexpr int kLine = 64;
+  const char *code = static_cast<const char *>(returnAddress);
+  for (int line = -1; line < 3; ++line) __builtin_prefetch(code + kLine * line, 0, 3);
+  // The caller's frames lie above this one; a prefetch never faults, even
+  // past the top of the stack.
+  const char *stack = static_cast<const char *>(frame);
+  for (int line = 0; line < 16; ++line) __builtin_prefetch(stack + kLine * line, 1, 3);
+}
+
 }  // namespace
 
 void OnProcessAttach() {
@@ -274,6 +289,7 @@ LINEIO_API void LINEIO_CALL DELAY(double ms) {
   if (!(start + ms > now)) return;
   // Asleep for most of the wait, then spinning on the clock to its end.
   lineio::SleepMostOf(start + ms - now, counter);
+  lineio::WarmCaller(__builtin_return_address(0), __builtin_frame_address(0));
   do {
     now = lineio::ReadClock();
   } while (start + ms > now);

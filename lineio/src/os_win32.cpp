@@ -181,33 +181,70 @@ int QueryPerformanceCounter(std::int64_t *counter) {
 namespace {
 
 // Windows 10 (1803) and later make timers with this flag as fine as the
-// performance counter; older systems refuse the flag, and so may Wine.
+// performance counter; older systems refuse the flag.
 constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 constexpr std::int64_t kHundredNsPerSecond = 10000000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
 using CreateTimerFunction = HANDLE(WINAPI *)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
+using DelayExecutionFunction = LONG(WINAPI *)(BOOLEAN alertable, const LARGE_INTEGER *interval);
 
-// Whether the system has a high-resolution timer: unknown until the first
-// sleep tries to make one.
-enum TimerSupport : int { kTimerUnknown, kTimerPresent, kTimerAbsent };
-std::atomic<int> g_timerSupport{kTimerUnknown};
-// The margin in counter ticks; 0 until the counter's rate is known.
-std::atomic<std::int64_t> g_marginTicks{0};
+// How this system sleeps through most of a wait, found on the first sleep.
+// - A high-resolution waitable timer on Windows: NtDelayExecution and Sleep
+//   there end only on a tick of the system timer (1 to 15.6 ms), far too
+//   coarse for a margin.
+// - Under Wine, NtDelayExecution: it is the host's own timed sleep and wakes
+//   about 0.1 ms late, while a waitable timer is an object of the Wine server
+//   that wakes 0.2 to 0.6 ms late, and much later when every core is busy,
+//   because the server process must be scheduled first.
+// - Neither: the caller spins the whole wait, as fine as ever.
+enum SleepWay : int { kSleepUnknown, kSleepTimer, kSleepDelayExecution, kSleepNone };
+std::atomic<int> g_sleepWay{kSleepUnknown};
+std::atomic<DelayExecutionFunction> g_delayExecution{nullptr};
+// Each thread learns for itself: how late it wakes depends on its priority
+// and on what else runs where it is scheduled. The margin is in counter
+// ticks, 0 until the thread's first sleep knows the counter's rate.
+thread_local SleepState t_sleep;
 
-// A high-resolution waitable timer, or nullptr where the system has none.
-// CreateWaitableTimerExW is looked up at run time, so that the library still
-// loads on a system without it and imports nothing but kernel32.
+// The functions are looked up at run time, so that the library still loads
+// on a system without them and imports nothing but kernel32.
+template <typename Function>
+Function Lookup(const wchar_t *module, const char *name) {
+  const HMODULE handle = ::GetModuleHandleW(module);
+  return handle == nullptr ? nullptr
+                           : reinterpret_cast<Function>(reinterpret_cast<void *>(::GetProcAddress(handle, name)));
+}
+
 HANDLE CreateHighResolutionTimer() {
-  if (g_timerSupport.load(std::memory_order_relaxed) == kTimerAbsent) return nullptr;
-  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  const auto create = kernel == nullptr ? nullptr
-                      : reinterpret_cast<CreateTimerFunction>(
-                            reinterpret_cast<void *>(::GetProcAddress(kernel, "CreateWaitableTimerExW")));
-  const HANDLE timer =
-      create == nullptr ? nullptr : create(nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
-  g_timerSupport.store(timer != nullptr ? kTimerPresent : kTimerAbsent, std::memory_order_relaxed);
-  return timer;
+  const auto create = Lookup<CreateTimerFunction>(L"kernel32.dll", "CreateWaitableTimerExW");
+  return create == nullptr ? nullptr : create(nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
+}
+
+SleepWay FindSleepWay() {
+  // Wine's ntdll names itself with an export of its own.
+  const auto delay = Lookup<DelayExecutionFunction>(L"ntdll.dll", "NtDelayExecution");
+  if (delay != nullptr && Lookup<void *>(L"ntdll.dll", "wine_get_version") != nullptr) {
+    g_delayExecution.store(delay);
+    return kSleepDelayExecution;
+  }
+  const HANDLE probe = CreateHighResolutionTimer();
+  if (probe == nullptr) return kSleepNone;
+  ::CloseHandle(probe);
+  return kSleepTimer;
+}
+
+// Sleeps for `hundredNs` (more than 0) in the way of this system; false if it
+// could not.
+bool SleepFor(SleepWay way, std::int64_t hundredNs) {
+  LARGE_INTEGER due;
+  due.QuadPart = -hundredNs;  // negative: relative to now
+  if (way == kSleepDelayExecution) return g_delayExecution.load()(FALSE, &due) >= 0;
+  const HANDLE timer = CreateHighResolutionTimer();
+  if (timer == nullptr) return false;
+  const bool slept = ::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
+                     ::WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
+  ::CloseHandle(timer);
+  return slept;
 }
 
 // `ticks` of a counter running at `frequency`, in the timer's 100 ns units
@@ -222,34 +259,53 @@ std::int64_t HundredNsOf(std::int64_t ticks, std::int64_t frequency) {
 
 void SleepMostOf(std::int64_t from, std::int64_t ticks) {
   if (ticks <= 0) return;
+  int way = g_sleepWay.load(std::memory_order_acquire);
+  if (way == kSleepUnknown) {
+    way = FindSleepWay();
+    g_sleepWay.store(way, std::memory_order_release);
+  }
+  if (way == kSleepNone || !MaySleep(t_sleep)) return;  // the caller spins, as exact as ever
   LARGE_INTEGER frequency;
-  LARGE_INTEGER now;
-  if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || !::QueryPerformanceCounter(&now)) return;
-  // A high-resolution timer wakes well within a millisecond on Windows; the
-  // first wait wakes 1 ms early, and the margin then follows what is seen,
-  // between 50 us and 4 ms. The ceiling is the longest a wait ever spins.
+  if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return;
+  // Either sleep wakes well within a millisecond; the first wait wakes 1 ms
+  // early, and the margin then follows what is seen, from 50 us up to its
+  // ceiling, which is also the longest a wait ever spins. Under Wine that is
+  // 1 ms: Linux takes the core from a thread that has woken and then spins
+  // for more than a few milliseconds while others wait for it, and such a
+  // wait ends late by their turn. A wake-up that late is rare there and
+  // cannot be helped by spinning longer.
   const std::int64_t perSecond = frequency.QuadPart;
-  const MarginBounds bounds{perSecond * 50 / kMicrosecondsPerSecond, perSecond * 4000 / kMicrosecondsPerSecond};
-  std::int64_t margin = g_marginTicks.load(std::memory_order_relaxed);
-  if (margin == 0) margin = perSecond / 1000;
-  const std::int64_t elapsed =
-      static_cast<std::int64_t>(static_cast<std::uint64_t>(now.QuadPart) - static_cast<std::uint64_t>(from));
-  if (elapsed < 0 || elapsed >= ticks) return;
-  const std::int64_t sleep = SleepTicks(ticks - elapsed, margin);
-  if (sleep == 0) return;
-  const HANDLE timer = CreateHighResolutionTimer();
-  if (timer == nullptr) return;  // today's spin, so that precision is never worse
-  LARGE_INTEGER due;
-  due.QuadPart = -HundredNsOf(sleep, perSecond);  // negative: relative to now
-  if (due.QuadPart < 0 && ::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-    ::WaitForSingleObject(timer, INFINITE);
+  const std::int64_t ceilingUs = way == kSleepDelayExecution ? 1000 : 4000;
+  const MarginBounds bounds{perSecond * 50 / kMicrosecondsPerSecond, perSecond * ceilingUs / kMicrosecondsPerSecond};
+  if (t_sleep.margin == 0) t_sleep.margin = perSecond / 1000;
+  // The host's sleep under Wine is select(), which Linux lets end late by a
+  // part of its length (0.1 %, 0.5 % for a lowered priority): a second of
+  // sleep may wake a millisecond late. Such a sleep is asked that much
+  // shorter and followed by one for the rest, whose own lateness is the fixed
+  // one the margin is learnt from.
+  const bool proportionalSlack = way == kSleepDelayExecution;
+  constexpr int kMostSleeps = 4;
+  for (int round = 0; round < kMostSleeps; ++round) {
+    LARGE_INTEGER now;
+    if (!::QueryPerformanceCounter(&now)) return;
+    const std::int64_t elapsed =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(now.QuadPart) - static_cast<std::uint64_t>(from));
+    if (elapsed < 0 || elapsed >= ticks) return;
+    const std::int64_t sleep = SleepTicks(ticks - elapsed, t_sleep.margin);
+    if (sleep <= bounds.floor) return;
+    const std::int64_t allowance = proportionalSlack ? sleep / 200 : 0;
+    const std::int64_t asked = sleep - allowance;
+    const std::int64_t hundredNs = HundredNsOf(asked, perSecond);
+    if (hundredNs <= 0 || !SleepFor(static_cast<SleepWay>(way), hundredNs)) return;
     LARGE_INTEGER woke;
-    if (::QueryPerformanceCounter(&woke)) {
-      const std::int64_t planned = now.QuadPart + sleep;
-      g_marginTicks.store(NextMargin(margin, woke.QuadPart - planned, bounds), std::memory_order_relaxed);
+    if (!::QueryPerformanceCounter(&woke)) return;
+    if (allowance <= bounds.floor) {
+      AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + asked), bounds);
+    } else if (woke.QuadPart > now.QuadPart + sleep) {
+      // A long sleep that overran even its allowance.
+      AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + sleep), bounds);
     }
   }
-  ::CloseHandle(timer);
 }
 
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {

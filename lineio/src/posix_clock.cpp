@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -29,7 +28,9 @@ constexpr std::int64_t kNsPerSecond = 1000000000;
 // most 2 ms at a time.
 constexpr MarginBounds kMarginBounds{20000, 2000000};
 constexpr std::int64_t kFirstMarginNs = 500000;
-std::atomic<std::int64_t> g_marginNs{kFirstMarginNs};
+// Each thread learns for itself: how late it wakes depends on its priority
+// and on what else runs where it is scheduled.
+thread_local SleepState t_sleep{kFirstMarginNs};
 
 // The Win32 priority classes that os.h does not name.
 constexpr std::uint32_t kIdlePriorityClass = 0x40;
@@ -99,19 +100,18 @@ int QueryPerformanceCounter(std::int64_t *counter) {
 
 void SleepMostOf(std::int64_t from, std::int64_t ticks) {
   // The counter is CLOCK_MONOTONIC in nanoseconds: a tick is a nanosecond.
-  if (ticks <= 0) return;
+  if (ticks <= 0 || !MaySleep(t_sleep)) return;
   const std::int64_t now = NowNs();
   const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(from));
   if (elapsed < 0 || elapsed >= ticks) return;
-  const std::int64_t margin = g_marginNs.load(std::memory_order_relaxed);
-  const std::int64_t sleep = SleepTicks(ticks - elapsed, margin);
+  const std::int64_t sleep = SleepTicks(ticks - elapsed, t_sleep.margin);
   if (sleep == 0) return;
   const std::int64_t wake = sleep > INT64_MAX - now ? INT64_MAX : now + sleep;
   const timespec until{static_cast<time_t>(wake / kNsPerSecond), static_cast<long>(wake % kNsPerSecond)};
   // Absolute, so that a signal's interruption resumes towards the same time.
   while (Sys().clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  g_marginNs.store(NextMargin(margin, NowNs() - wake, kMarginBounds), std::memory_order_relaxed);
+  AfterWakeUp(t_sleep, NowNs() - wake, kMarginBounds);
 }
 
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fake_os.h"
 #include "lineio.h"
@@ -118,6 +119,55 @@ TEST(SleepMargin, FollowsTheLatenessOfWakeUps) {
   EXPECT_EQ(lineio::SleepTicks(1000, 300), 700);
   EXPECT_EQ(lineio::SleepTicks(300, 300), 0);
   EXPECT_EQ(lineio::SleepTicks(100, 300), 0);
+}
+
+TEST(SleepMargin, WakeUpsPastTheCeilingOneAfterAnotherTurnSleepingOffForLongerAndLonger) {
+  constexpr lineio::MarginBounds kBounds{20, 2000};
+  constexpr std::int64_t kOnTime = 10;
+  constexpr std::int64_t kPast = 2001;
+  // Runs `n` waits that sleep and wake `lateness` late; returns how many of
+  // them were allowed to sleep.
+  const auto waits = [&](lineio::SleepState &state, int n, std::int64_t lateness) {
+    int slept = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!lineio::MaySleep(state)) continue;
+      ++slept;
+      lineio::AfterWakeUp(state, lateness, kBounds);
+    }
+    return slept;
+  };
+  // The waits spun whole before the next one may sleep; that one then wakes
+  // past the ceiling again.
+  const auto spunBeforeTheNextProbe = [&](lineio::SleepState &state) {
+    int spun = 0;
+    while (!lineio::MaySleep(state)) ++spun;
+    lineio::AfterWakeUp(state, kPast, kBounds);
+    return spun;
+  };
+  lineio::SleepState state{500};
+  // Now and then one past the ceiling, as when every core is busy: sleeping
+  // goes on, and such a wake-up leaves the margin alone.
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t margin = state.margin;
+    EXPECT_EQ(waits(state, 3, kPast), 3);
+    EXPECT_EQ(state.margin, margin);
+    EXPECT_EQ(waits(state, 1, kOnTime), 1);
+  }
+  EXPECT_LT(state.margin, 500);
+  // Four in a row: the next 16 waits spin whole, and each probe that still
+  // wakes that late doubles the waits spun before the next, up to 4096.
+  EXPECT_EQ(waits(state, 4, kPast), 4);
+  std::vector<int> spun;
+  for (int i = 0; i < 10; ++i) spun.push_back(spunBeforeTheNextProbe(state));
+  EXPECT_THAT(spun, ElementsAre(16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 4096));
+  // A probe on time turns sleeping back on for good.
+  while (!lineio::MaySleep(state)) {
+  }
+  lineio::AfterWakeUp(state, kOnTime, kBounds);
+  EXPECT_EQ(waits(state, 20, kOnTime), 20);
+  // After that, one late wake-up is again just one.
+  EXPECT_EQ(waits(state, 3, kPast), 3);
+  EXPECT_EQ(waits(state, 5, kOnTime), 5);
 }
 
 }  // namespace

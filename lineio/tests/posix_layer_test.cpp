@@ -292,15 +292,16 @@ TEST(PosixSleep, WakesAMarginBeforeTheEndLearntFromTheLatenessOfWakeUps) {
     std::vector<std::int64_t> untilAfterStart;  // the sleeps asked for, from kStart
   };
   // The first margin is 0.5 ms; after a wake 70 us late it narrows by a
-  // sixteenth towards 2 x 70 + 20 us; after one 3 ms late it is the ceiling,
-  // 2 ms.
+  // sixteenth towards 2 x 70 + 20 us; after one 1.5 ms late it is the
+  // ceiling, 2 ms; one 3 ms late, past the ceiling, leaves it there.
   const Row rows[] = {
       {"nothing to wait", 0, 0, 0, 0, {}},
       {"a negative wait", 0, -5, 0, 0, {}},
       {"less than the first margin", 0, 400000, 0, 0, {}},
       {"10 ms: all but the first margin", 0, 10 * kMs, 70000, 0, {10 * kMs - 500000}},
-      {"the margin narrows after an early enough wake", 0, 10 * kMs, 3 * kMs, 0, {10 * kMs - 478750}},
-      {"after a late wake-up, the ceiling", 0, 10 * kMs, 0, 0, {10 * kMs - 2 * kMs}},
+      {"the margin narrows after an early enough wake", 0, 10 * kMs, 1500000, 0, {10 * kMs - 478750}},
+      {"after a late wake-up, the ceiling", 0, 10 * kMs, 3 * kMs, 0, {10 * kMs - 2 * kMs}},
+      {"a wake-up past the ceiling leaves the margin", 0, 10 * kMs, 0, 0, {10 * kMs - 2 * kMs}},
       {"counted from the reading, not from now", 4 * kMs, 10 * kMs, 0, 0, {6 * kMs - 1876250}},
       {"already past", 11 * kMs, 10 * kMs, 0, 0, {}},
       {"an interrupted sleep resumes towards the same time", 0, 10 * kMs, 0, 2,
