@@ -279,11 +279,14 @@ void SleepMostOf(std::int64_t from, std::int64_t ticks) {
   const MarginBounds bounds{perSecond * 50 / kMicrosecondsPerSecond, perSecond * ceilingUs / kMicrosecondsPerSecond};
   if (t_sleep.margin == 0) t_sleep.margin = perSecond / 1000;
   // The host's sleep under Wine is select(), which Linux lets end late by a
-  // part of its length (0.1 %, 0.5 % for a lowered priority): a second of
-  // sleep may wake a millisecond late. Such a sleep is asked that much
-  // shorter and followed by one for the rest, whose own lateness is the fixed
-  // one the margin is learnt from.
+  // thousandth of its length: a second of sleep may wake a millisecond late.
+  // A sleep is asked that much shorter. A long one stops a further 20 ms
+  // early, and a last sleep of its own ends the wait: its lateness is the
+  // fixed one that the margin is learnt from. That last sleep is kept long,
+  // because with every core busy a thread that sleeps again briefly right
+  // after waking wakes milliseconds late: it has not yet earned its turn.
   const bool proportionalSlack = way == kSleepDelayExecution;
+  const std::int64_t rest = perSecond / 50;
   constexpr int kMostSleeps = 4;
   for (int round = 0; round < kMostSleeps; ++round) {
     LARGE_INTEGER now;
@@ -293,18 +296,19 @@ void SleepMostOf(std::int64_t from, std::int64_t ticks) {
     if (elapsed < 0 || elapsed >= ticks) return;
     const std::int64_t sleep = SleepTicks(ticks - elapsed, t_sleep.margin);
     if (sleep <= bounds.floor) return;
-    const std::int64_t allowance = proportionalSlack ? sleep / 200 : 0;
-    const std::int64_t asked = sleep - allowance;
+    const std::int64_t allowance = proportionalSlack ? sleep / 1000 : 0;
+    const bool last = allowance <= bounds.floor;
+    const std::int64_t asked = last ? sleep - allowance : sleep - allowance - rest;
     const std::int64_t hundredNs = HundredNsOf(asked, perSecond);
     if (hundredNs <= 0 || !SleepFor(static_cast<SleepWay>(way), hundredNs)) return;
     LARGE_INTEGER woke;
     if (!::QueryPerformanceCounter(&woke)) return;
-    if (allowance <= bounds.floor) {
+    if (last) {
       AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + asked), bounds);
-    } else if (woke.QuadPart > now.QuadPart + sleep) {
-      // A long sleep that overran even its allowance.
-      AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + sleep), bounds);
+      return;
     }
+    // A long sleep that overran even what was left for the last one.
+    if (woke.QuadPart > now.QuadPart + sleep) AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + sleep), bounds);
   }
 }
 
