@@ -25,7 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
@@ -40,9 +40,27 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double NowUs() { return std::chrono::duration<double, std::micro>(Clock::now().time_since_epoch()).count(); }
+// The time in microseconds, read straight from the counter that DELAY itself
+// reads (CLOCK_MONOTONIC; the performance counter on Windows), so that the
+// reading right after a wait costs as little as it can: a reading through
+// more layers of library runs code that a long wait has let go cold, and
+// that cost would count as the wait's.
+double NowUs() {
+#ifdef _WIN32
+  static const double usPerTick = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1e6 / static_cast<double>(frequency.QuadPart);
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) * usPerTick;
+#else
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+#endif
+}
 
 // Processor time of the calling thread (user plus system), in microseconds.
 double ThreadCpuUs() {
@@ -68,7 +86,7 @@ double Percentile(const std::vector<double> &sorted, double p) {
 
 // The wait as DELAY made it before it slept: reading the clock until the
 // time has passed.
-void SpinDelay(double ms) {
+void LINEIO_CALL SpinDelay(double ms) {
   const double start = TIMEREAD();
   double now = 0;
   do {
@@ -99,7 +117,11 @@ class Load {
   std::vector<std::thread> threads_;
 };
 
-void MeasureRow(const char *load, const char *way, void (*wait)(double), double ms, int repetitions) {
+// Both waits are called through the same kind of pointer, so that each
+// returns straight into the loop that measures it.
+using Wait = void(LINEIO_CALL *)(double);
+
+void MeasureRow(const char *load, const char *way, Wait wait, double ms, int repetitions) {
   std::vector<double> over;
   over.reserve(static_cast<std::size_t>(repetitions));
   int early = 0;
@@ -127,7 +149,7 @@ void MeasureRow(const char *load, const char *way, void (*wait)(double), double 
 // and no scheduling history: on a loaded machine a thread that has just spun
 // for seconds is owed nothing and may wait longer for a core when it wakes,
 // so a row run on the thread of the row before could pay for that row.
-void DelayRow(const char *load, const char *way, void (*wait)(double), double ms, int repetitions) {
+void DelayRow(const char *load, const char *way, Wait wait, double ms, int repetitions) {
   std::thread row(MeasureRow, load, way, wait, ms, repetitions);
   row.join();
 }
@@ -152,7 +174,7 @@ void DelayOvershoot() {
     if (loaded) load = std::make_unique<Load>(cores);
     for (const Case &c : cases) {
       DelayRow(loaded ? "loaded" : "idle", "spin", SpinDelay, c.ms, c.repetitions);
-      DelayRow(loaded ? "loaded" : "idle", "DELAY", [](double ms) { DELAY(ms); }, c.ms, c.repetitions);
+      DelayRow(loaded ? "loaded" : "idle", "DELAY", DELAY, c.ms, c.repetitions);
     }
   }
 }
@@ -189,7 +211,7 @@ void Realtime() {
   std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
               "max", "early", "cpu%");
   DelayRow("rt", "spin", SpinDelay, 10, 60);
-  DelayRow("rt", "DELAY", [](double ms) { DELAY(ms); }, 10, 60);
+  DelayRow("rt", "DELAY", DELAY, 10, 60);
   NORMALTIME();
 }
 
