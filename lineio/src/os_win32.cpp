@@ -200,7 +200,9 @@ using DelayExecutionFunction = LONG(WINAPI *)(BOOLEAN alertable, const LARGE_INT
 // - Neither: the caller spins the whole wait, as fine as ever.
 enum SleepWay : int { kSleepUnknown, kSleepTimer, kSleepDelayExecution, kSleepNone };
 std::atomic<int> g_sleepWay{kSleepUnknown};
+// The function that sleeps, looked up once with the way.
 std::atomic<DelayExecutionFunction> g_delayExecution{nullptr};
+std::atomic<CreateTimerFunction> g_createTimer{nullptr};
 // Each thread learns for itself: how late it wakes depends on its priority
 // and on what else runs where it is scheduled. The margin is in counter
 // ticks, 0 until the thread's first sleep knows the counter's rate.
@@ -215,9 +217,8 @@ Function Lookup(const wchar_t *module, const char *name) {
                            : reinterpret_cast<Function>(reinterpret_cast<void *>(::GetProcAddress(handle, name)));
 }
 
-HANDLE CreateHighResolutionTimer() {
-  const auto create = Lookup<CreateTimerFunction>(L"kernel32.dll", "CreateWaitableTimerExW");
-  return create == nullptr ? nullptr : create(nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
+HANDLE CreateHighResolutionTimer(CreateTimerFunction create) {
+  return create(nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
 }
 
 SleepWay FindSleepWay() {
@@ -227,9 +228,11 @@ SleepWay FindSleepWay() {
     g_delayExecution.store(delay);
     return kSleepDelayExecution;
   }
-  const HANDLE probe = CreateHighResolutionTimer();
+  const auto create = Lookup<CreateTimerFunction>(L"kernel32.dll", "CreateWaitableTimerExW");
+  const HANDLE probe = create == nullptr ? nullptr : CreateHighResolutionTimer(create);
   if (probe == nullptr) return kSleepNone;
   ::CloseHandle(probe);
+  g_createTimer.store(create);
   return kSleepTimer;
 }
 
@@ -239,7 +242,7 @@ bool SleepFor(SleepWay way, std::int64_t hundredNs) {
   LARGE_INTEGER due;
   due.QuadPart = -hundredNs;  // negative: relative to now
   if (way == kSleepDelayExecution) return g_delayExecution.load()(FALSE, &due) >= 0;
-  const HANDLE timer = CreateHighResolutionTimer();
+  const HANDLE timer = CreateHighResolutionTimer(g_createTimer.load());
   if (timer == nullptr) return false;
   const bool slept = ::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
                      ::WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
