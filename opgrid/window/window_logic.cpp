@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "devicelink/device_panel.h"
+#include "window/scoped_flag.h"
 
 namespace opgrid::window {
 namespace {
 
+// The control that shows each view, in the order of editor::View.
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
 
 using Operation = bool (devicelink::DeviceControl::*)();
@@ -27,31 +29,6 @@ Operation DeviceOperation(Command command) {
   }
   return nullptr;
 }
-
-// Marks the logic as inside Perform for as long as it lives.
-class Performing {
- public:
-  explicit Performing(bool &flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
-  ~Performing() { flag_ = previous_; }
-  Performing(const Performing &) = delete;
-  Performing &operator=(const Performing &) = delete;
-
- private:
-  bool &flag_;
-  bool previous_;
-};
-
-// Marks the logic busy for as long as it lives.
-class BusyWhile {
- public:
-  explicit BusyWhile(bool &busy) : busy_(busy) { busy_ = true; }
-  ~BusyWhile() { busy_ = false; }
-  BusyWhile(const BusyWhile &) = delete;
-  BusyWhile &operator=(const BusyWhile &) = delete;
-
- private:
-  bool &busy_;
-};
 
 Command CommandFor(editor::DocumentCommand command) {
   switch (command) {
@@ -134,17 +111,7 @@ Action ClickAction(std::string_view name) {
   return {};
 }
 
-std::string_view ViewControl(editor::View view) {
-  switch (view) {
-    case editor::View::ListingView:
-      return "List1";
-    case editor::View::ByteView:
-      return "List2";
-    case editor::View::ListingTextView:
-      return "Text3";
-  }
-  return "List1";
-}
+std::string_view ViewControl(editor::View view) { return kViewControls[static_cast<std::size_t>(view)]; }
 
 WindowLogic::WindowLogic(editor::ProgramListing &listing) : listing_(listing), document_(listing_, *this) {
   listing_.SetObserver(this);
@@ -158,7 +125,7 @@ void WindowLogic::SetSurface(Surface *surface) {
 }
 
 Changes WindowLogic::Perform(const Action &action) {
-  const Performing performing(inPerform_);
+  const ScopedFlag performing(inPerform_);
   if (action.command == Command::CloseWindow && !documentBusy_) {
     pending_ = {};
     CloseWindow();
@@ -267,7 +234,7 @@ void WindowLogic::Cancel() {
 }
 
 void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command) {
-  const BusyWhile busy(documentBusy_);
+  const ScopedFlag busy(documentBusy_);
   command(document_);
 }
 

@@ -38,6 +38,7 @@
 #include "window/qt/controls.h"
 #include "window/qt/progress_dialog.h"
 #include "window/qt/toolkit.h"
+#include "window/scoped_flag.h"
 #ifdef OPGRID_HAVE_APP_ICON
 #include "app_icon.h"
 #endif
@@ -131,19 +132,6 @@ QWidget *CreateControl(const ControlSpec &spec, QWidget *parent) {
   return nullptr;
 }
 
-// Marks the window as applying changes for as long as it lives.
-class Applying {
- public:
-  explicit Applying(bool &flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
-  ~Applying() { flag_ = previous_; }
-  Applying(const Applying &) = delete;
-  Applying &operator=(const Applying &) = delete;
-
- private:
-  bool &flag_;
-  bool previous_;
-};
-
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
@@ -193,9 +181,6 @@ class Form1::InputBlocker final : public QObject {
  private:
   QWidget *window_;
 };
-
-namespace {
-}  // namespace
 
 Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logic) {
   setObjectName(QStringLiteral("Form1"));
@@ -505,7 +490,7 @@ std::string Form1::LocalText(std::string_view control) const {
 }
 
 void Form1::Apply(const Changes &changes) {
-  const Applying applying(applying_);
+  const ScopedFlag applying(applying_);
   for (const Change &change : changes.changes) ApplyOne(change);
 }
 
