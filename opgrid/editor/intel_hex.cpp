@@ -5,10 +5,11 @@
 #include <array>
 #include <stdexcept>
 
+#include "editor/program_listing.h"
+
 namespace opgrid::editor {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr std::size_t kAddressSpace = 0x10000;
 constexpr int kDataRecord = 0x00;
 constexpr int kEndRecord = 0x01;
@@ -16,8 +17,7 @@ constexpr int kEndRecord = 0x01;
 constexpr std::size_t kRecordFrame = 5;
 
 void AppendByte(std::string &text, unsigned value) {
-  text.push_back(kDigits[(value >> 4) & 0xF]);
-  text.push_back(kDigits[value & 0xF]);
+  text += TwoHexDigits(value);
 }
 
 int DigitValue(char c) {

@@ -37,11 +37,6 @@ std::filesystem::path FullPath(const std::filesystem::path &file) {
 
 std::string Quoted(const std::filesystem::path &file) { return "„" + DisplayName(file) + "“"; }
 
-std::string TwoDigits(int value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
-}
-
 std::string NotHexMessage(const std::filesystem::path &file, const std::string &detail) {
   return "Die Datei " + Quoted(file) + " ist keine Intel-HEX-Datei: " + detail + ".";
 }
@@ -67,7 +62,7 @@ std::string HexFaultMessage(const std::filesystem::path &file, const HexImage &i
       return "Die Datei " + Quoted(file) + " hat in " + line + " eine falsche Prüfsumme.";
     case HexFault::RecordType:
       return "Die Datei " + Quoted(file) + " enthält in " + line + " einen Datensatz vom Typ " +
-             TwoDigits(image.value) + "; gelesen werden nur die Typen 00 (Daten) und 01 (Ende).";
+             TwoHexDigits(static_cast<unsigned>(image.value)) + "; gelesen werden nur die Typen 00 (Daten) und 01 (Ende).";
     case HexFault::TooLong:
       return "Das Programm in der Datei " + Quoted(file) + " ist länger als " + std::to_string(kMaxInstructions) +
              " Bytes.";
@@ -193,7 +188,7 @@ bool ProgramDocument::Open(const std::filesystem::path &file) {
     if (!IsInstructionByte(image.bytes[i])) {
       host_.ShowMessage("Die Datei " + Quoted(file) + " enthält an Adresse " +
                         HexText(image.firstAddress + static_cast<int>(i)) + " das Byte " +
-                        TwoDigits(image.bytes[i]) + ", das keine Anweisung ist.");
+                        TwoHexDigits(image.bytes[i]) + ", das keine Anweisung ist.");
       return false;
     }
   }

@@ -11,15 +11,18 @@ constexpr std::string_view kLineBreak = "\r\n";
 
 }  // namespace
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string TwoHexDigits(unsigned value) { return {kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]}; }
+
 std::string HexText(int n) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   // Work on the magnitude as unsigned so that even the most negative int is safe.
   unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
   char buffer[sizeof(unsigned) * 2 + 1];
   char *end = buffer + sizeof buffer;
   char *p = end;
   do {
-    *--p = kDigits[magnitude % 16];
+    *--p = kHexDigits[magnitude % 16];
     magnitude /= 16;
   } while (magnitude != 0);
   if (n < 0) *--p = '-';

@@ -26,6 +26,8 @@ inline constexpr std::string_view kFFCodeText = ": FF ";
 
 // n in upper-case hexadecimal without leading zeros: "0", "F", "10", "100".
 std::string HexText(int n);
+// The low byte of `value` as two upper-case hexadecimal digits: "0A", "FF".
+std::string TwoHexDigits(unsigned value);
 // One space followed by the decimal digits of v: " 16".
 std::string DecimalText(int v);
 

@@ -124,11 +124,10 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::vector<GridButtonSpec> LayOutGrid() {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::vector<GridButtonSpec> buttons;
   buttons.reserve(editor::kCatalogueSize);
   for (const editor::CatalogueEntry &entry : editor::InstructionCatalogue()) {
-    const std::string digits{kHex[entry.value >> 4], kHex[entry.value & 0xF]};
+    const std::string digits = editor::TwoHexDigits(entry.value);
     std::string accessibleName = std::string(Trimmed(entry.caption)) + ", " + std::string(entry.mnemonic);
     std::string toolTip = digits + ": " + std::string(entry.mnemonic);
     buttons.push_back({&entry, "Grid" + digits, GridCellRect(entry.commandNibble, entry.dataNibble), entry.shown,
