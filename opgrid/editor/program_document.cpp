@@ -95,13 +95,17 @@ std::vector<std::uint8_t> ProgramBytes(const ProgramListing &listing) {
   return bytes;
 }
 
+void AppendCatalogueEntry(ProgramListing &listing, const CatalogueEntry &entry) {
+  listing.AppendInstruction(entry.value, entry.codeText, entry.mnemonic, entry.echoToListingText);
+}
+
 void RebuildProgram(ProgramListing &listing, std::span<const std::uint8_t> bytes) {
   listing.NewProgram();
   for (const std::uint8_t byte : bytes) {
     if (byte == kFFValue) {
       listing.AppendInstruction(kFFValue, kFFCodeText, "", false);
     } else if (const CatalogueEntry *entry = FindCatalogueEntry(byte >> 4, byte & 0xF)) {
-      listing.AppendInstruction(entry->value, entry->codeText, entry->mnemonic, entry->echoToListingText);
+      AppendCatalogueEntry(listing, *entry);
     }
   }
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "editor/file_system.h"
+#include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
 
 namespace opgrid::editor {
@@ -68,10 +69,12 @@ std::span<const DocumentCommandEntry> DocumentCommands();
 bool IsInstructionByte(std::uint8_t value);
 // The program's bytes, the values of its byte entries from address 0.
 std::vector<std::uint8_t> ProgramBytes(const ProgramListing &listing);
+// Appends the instruction of a grid button: its entry's value, code text,
+// mnemonic and echo flag.
+void AppendCatalogueEntry(ProgramListing &listing, const CatalogueEntry &entry);
 // Replaces the program by `bytes` the way the user would make it: NewProgram,
-// then for each byte the AppendInstruction of its catalogue entry (code text,
-// mnemonic and echo flag as the grid button passes them), and for 255 the one
-// of the FF instruction. Every byte must pass IsInstructionByte, and there may
+// then for each byte AppendCatalogueEntry of its catalogue entry, and for 255
+// the AppendInstruction of the FF instruction. Every byte must pass IsInstructionByte, and there may
 // be at most kMaxInstructions.
 void RebuildProgram(ProgramListing &listing, std::span<const std::uint8_t> bytes);
 

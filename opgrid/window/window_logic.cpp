@@ -144,7 +144,7 @@ Changes WindowLogic::Perform(const Action &action) {
       break;
     case Command::AppendInstruction:
       if (const editor::CatalogueEntry *entry = action.entry) {
-        listing_.AppendInstruction(entry->value, entry->codeText, entry->mnemonic, entry->echoToListingText);
+        editor::AppendCatalogueEntry(listing_, *entry);
         EditedProgram();
       }
       break;
