@@ -79,6 +79,13 @@ bool ControlledLevel(std::uint32_t control) {
   return control == kControlEnable || control == kControlHandshake;
 }
 
+// Drives DTR and RTS as the port's settings say, and shows them at the far end.
+void DriveLines(fakeos::Port &port) {
+  port.dtr = ControlledLevel(ControlOf(port.state.flags, kDtrControlShift));
+  port.rts = ControlledLevel(ControlOf(port.state.flags, kRtsControlShift));
+  Reflect(port);
+}
+
 std::string DcbText(const Dcb &d) {
   char text[200];
   std::snprintf(text, sizeof text,
@@ -99,9 +106,7 @@ Handle CreateFileA(const char *name) {
   if (Fails("CreateFileA") || it == W().ports.end() || it->second.held) return kInvalidHandle;
   it->second.held = true;
   // An open drives the lines as the port's settings say.
-  it->second.dtr = ControlledLevel(ControlOf(it->second.state.flags, kDtrControlShift));
-  it->second.rts = ControlledLevel(ControlOf(it->second.state.flags, kRtsControlShift));
-  Reflect(it->second);
+  DriveLines(it->second);
   const Handle handle = W().nextHandle++;
   W().handles[handle] = name;
   return handle;
@@ -138,9 +143,7 @@ int SetCommState(Handle handle, const Dcb *dcb) {
   fakeos::Port *port = fakeos::PortOf(handle);
   if (port == nullptr || Fails("SetCommState")) return 0;
   port->state = *dcb;
-  port->dtr = ControlledLevel(ControlOf(dcb->flags, kDtrControlShift));
-  port->rts = ControlledLevel(ControlOf(dcb->flags, kRtsControlShift));
-  Reflect(*port);
+  DriveLines(*port);
   return 1;
 }
 
