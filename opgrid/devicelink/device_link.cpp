@@ -102,11 +102,14 @@ void DeviceLink::Ended(bool libraryMissing) {
 
 void DeviceLink::StartClose() {
   busy_ = true;
-  if (!thread_.Run([this] { Close(); })) {
-    busy_ = false;
-    closed_ = true;
-    window_.DeviceClosed();
-  }
+  if (!thread_.Run([this] { Close(); })) Closed(false);
+}
+
+void DeviceLink::Closed(bool libraryMissing) {
+  busy_ = false;
+  closed_ = true;
+  if (libraryMissing && afterLibraryMissing_) afterLibraryMissing_();
+  window_.DeviceClosed();
 }
 
 // ---- The device thread: running operations and reaching the window ----------
@@ -158,12 +161,7 @@ void DeviceLink::Close() {
     } catch (const Stopped &) {
     }
   }
-  PostToWindow([this, libraryMissing] {
-    busy_ = false;
-    closed_ = true;
-    if (libraryMissing && afterLibraryMissing_) afterLibraryMissing_();
-    window_.DeviceClosed();
-  });
+  PostToWindow([this, libraryMissing] { Closed(libraryMissing); });
 }
 
 void DeviceLink::PostToWindow(std::function<void()> task) {
@@ -178,11 +176,7 @@ void DeviceLink::PostToWindow(std::function<void()> task) {
 
 void DeviceLink::OnWindow(std::function<void()> task) {
   auto done = std::make_shared<bool>(false);
-  window_.Post([shared = shared_, done, task = std::move(task)] {
-    {
-      std::lock_guard lock(shared->mutex);
-      if (!shared->alive) return;
-    }
+  PostToWindow([shared = shared_, done, task = std::move(task)] {
     task();
     {
       std::lock_guard lock(shared->mutex);

@@ -110,6 +110,8 @@ class DeviceLink final : public DeviceControl {
   bool Start(std::function<void()> operation);
   void Ended(bool libraryMissing);
   void StartClose();
+  // The link is closed: the window may end the program.
+  void Closed(bool libraryMissing);
 
   // Device thread.
   void Execute(const std::function<void()> &operation);
