@@ -50,7 +50,7 @@ RoutineAddress LineioBinding::Address(std::size_t index) {
   if (library_ == nullptr) {
     library_ = loader_.open(libraryName_.c_str(), reason);
     loadFailed_ = library_ == nullptr;
-    if (library_ == nullptr) {
+    if (loadFailed_) {
       throw BindingError("Die Bibliothek \"" + libraryName_ + "\" wurde nicht gefunden oder kann nicht geladen werden." +
                          (reason.empty() ? "" : "\n" + reason));
     }

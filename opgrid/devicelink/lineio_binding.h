@@ -84,7 +84,7 @@ class LineioBinding {
   // next call, and a routine not found at the next call of that routine, so
   // a library put in place meanwhile is found.
   bool Loaded() const { return library_ != nullptr; }
-  bool LoadFailed() const { return library_ == nullptr && loadFailed_; }
+  bool LoadFailed() const { return loadFailed_; }
 
  private:
   // The address of routine `index` (its ordinal minus 1), looked up on first use.
