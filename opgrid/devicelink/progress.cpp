@@ -19,24 +19,21 @@ std::string DurationText(double ms) {
   return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
-ProgressPlan::ProgressPlan(std::string title, std::string item, std::string operation, double leadInMs,
-                           std::vector<double> itemMs)
+ProgressPlan::ProgressPlan(std::string title, std::string item, std::string operation, double leadInMs, int items,
+                           double itemsMs)
     : title_(std::move(title)), item_(std::move(item)), operation_(std::move(operation)), leadInMs_(leadInMs),
-      itemMs_(std::move(itemMs)) {
-  totalMs_ = leadInMs_;
-  for (double ms : itemMs_) totalMs_ += ms;
-}
+      items_(items), totalMs_(leadInMs + itemsMs) {}
 
 ProgressPlan ProgressPlan::Transfer(const std::vector<int> &values) {
-  std::vector<double> itemMs;
-  itemMs.reserve(values.size());
-  for (int v : values) itemMs.push_back(ByteKeyingMs(v));
-  return ProgressPlan("Übertragung", "Byte", "Übertragung", 0, std::move(itemMs));
+  double itemsMs = 0;
+  for (int v : values) itemsMs += ByteKeyingMs(v);
+  return ProgressPlan("Übertragung", "Byte", "Übertragung", 0, static_cast<int>(values.size()), itemsMs);
 }
 
 ProgressPlan ProgressPlan::PageSelection(int pages) {
-  return ProgressPlan("Seite auswählen", "Seite", "Seitenwahl", kRestartMs,
-                      std::vector<double>(static_cast<std::size_t>(std::max(pages, 0)), kPageMs));
+  // Whole milliseconds throughout, so the product is exact.
+  const int counted = std::max(pages, 0);
+  return ProgressPlan("Seite auswählen", "Seite", "Seitenwahl", kRestartMs, counted, counted * kPageMs);
 }
 
 Progress ProgressPlan::At(double doneMs, int itemsDone) const {

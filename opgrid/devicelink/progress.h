@@ -18,14 +18,14 @@ namespace opgrid::devicelink {
 std::string DurationText(double ms);
 
 // A plan: an optional lead-in (the restart of the page selection) and then
-// items (bytes, pages), each with its planned duration in milliseconds.
+// items (bytes, pages), with their planned duration in milliseconds.
 class ProgressPlan {
  public:
   // `title` is the dialog's caption, `item` the word for one item ("Byte",
   // "Seite"), `operation` the operation's name in the message after a cancel
-  // ("Übertragung", "Seitenwahl").
-  ProgressPlan(std::string title, std::string item, std::string operation, double leadInMs,
-               std::vector<double> itemMs);
+  // ("Übertragung", "Seitenwahl"). `itemsMs` is the duration of all `items`.
+  ProgressPlan(std::string title, std::string item, std::string operation, double leadInMs, int items,
+               double itemsMs);
 
   // The transfer of bytes with these values: each byte v takes
   // 600 (v / 16 + v % 16) + 3600 ms; no lead-in.
@@ -35,7 +35,7 @@ class ProgressPlan {
   static ProgressPlan PageSelection(int pages);
 
   double TotalMs() const { return totalMs_; }
-  int Items() const { return static_cast<int>(itemMs_.size()); }
+  int Items() const { return items_; }
 
   // The report when `doneMs` of the plan have passed and `itemsDone` items
   // are complete: "Byte 12 von 41 – noch 2:31 min", or during the lead-in
@@ -47,8 +47,8 @@ class ProgressPlan {
  private:
   std::string title_, item_, operation_;
   double leadInMs_;
-  std::vector<double> itemMs_;
-  double totalMs_ = 0;
+  int items_;
+  double totalMs_;
 };
 
 // The question before a page selection that would run for more than an hour:
