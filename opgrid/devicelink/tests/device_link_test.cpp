@@ -15,7 +15,11 @@
 
 namespace {
 
+using devicelink_test::Append;
 using devicelink_test::DecodeTransfer;
+using devicelink_test::kReadBack;
+using devicelink_test::kS1Press;
+using devicelink_test::kS2Press;
 using devicelink_test::Texts;
 using devicelink_test::TimelineView;
 using opgrid::devicelink::DeviceControl;
@@ -29,11 +33,6 @@ class DeviceLinkTest : public ::testing::Test {
  protected:
   void SetUp() override { fake.Reset(); }
 
-  // Appends a call sequence to `into`.
-  static void Append(std::vector<std::string> &into, const std::vector<std::string> &calls) {
-    into.insert(into.end(), calls.begin(), calls.end());
-  }
-
   // Clicks the operation's button and waits until it has ended.
   void Do(bool (DeviceControl::*operation)()) { ASSERT_TRUE(view.Do(link, operation)); }
 
@@ -42,10 +41,6 @@ class DeviceLinkTest : public ::testing::Test {
   opgrid::editor::ProgramListing program;
   DeviceLink link{view, program, ProcessLineio()};
 };
-
-const std::vector<std::string> kS1Press = {"DTR(1)", "DELAY(300)", "DTR(0)", "DELAY(300)"};
-const std::vector<std::string> kS2Press = {"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)"};
-const std::vector<std::string> kReadBack = {"CTS", "DSR", "RI", "DCD", "Label21=0"};
 
 // ---- Key presses --------------------------------------------------------
 

@@ -23,6 +23,10 @@
 
 namespace {
 
+using devicelink_test::Append;
+using devicelink_test::kReadBack;
+using devicelink_test::kS1Press;
+using devicelink_test::kS2Press;
 using devicelink_test::Texts;
 using devicelink_test::TimelineView;
 using opgrid::devicelink::DeviceControl;
@@ -31,15 +35,8 @@ using opgrid::devicelink::ProcessLineio;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const std::vector<std::string> kS1Press = {"DTR(1)", "DELAY(300)", "DTR(0)", "DELAY(300)"};
-const std::vector<std::string> kS2Press = {"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)"};
 const std::vector<std::string> kRestart = {"RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)", "RTS(0)",
                                            "DELAY(600)"};
-const std::vector<std::string> kReadBack = {"CTS", "DSR", "RI", "DCD", "Label21=0"};
-
-void Append(std::vector<std::string> &into, const std::vector<std::string> &calls, int times = 1) {
-  for (int i = 0; i < times; ++i) into.insert(into.end(), calls.begin(), calls.end());
-}
 
 // The library calls that key `bytes`, without the read-back.
 std::vector<std::string> Keyed(const std::vector<int> &bytes) {

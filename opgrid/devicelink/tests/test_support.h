@@ -143,6 +143,17 @@ class TimelineView final : public opgrid::devicelink::DeviceWindow {
   opgrid::devicelink::WindowQueue queue_;
 };
 
+// A press of S1 and of S2 as library calls, and the read-back of the outputs
+// with its caption (all outputs off).
+inline const std::vector<std::string> kS1Press = {"DTR(1)", "DELAY(300)", "DTR(0)", "DELAY(300)"};
+inline const std::vector<std::string> kS2Press = {"RTS(1)", "DELAY(600)", "RTS(0)", "DELAY(600)"};
+inline const std::vector<std::string> kReadBack = {"CTS", "DSR", "RI", "DCD", "Label21=0"};
+
+// Appends `calls` to `into`, `times` times over.
+inline void Append(std::vector<std::string> &into, const std::vector<std::string> &calls, int times = 1) {
+  for (int i = 0; i < times; ++i) into.insert(into.end(), calls.begin(), calls.end());
+}
+
 // The calls of a record as texts, e.g. {"RTS(1)", "DELAY(600)", "Label21=0"}.
 inline std::vector<std::string> Texts(const std::vector<fake_lineio::Call> &calls) {
   std::vector<std::string> texts;
