@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "window/win32/text_encoding.h"
@@ -133,19 +134,35 @@ void RegisterProgressClass(HINSTANCE instance, WNDPROC procedure) {
   registered = RegisterClassExW(&windowClass) != 0;
 }
 
-// The buttons of the current thread's next message box get German captions.
-HHOOK germanButtonsHook = nullptr;
+// The system's message box with its buttons captioned before it shows: a
+// hook on the current thread captions the buttons of its next box (those it
+// has; the others are left alone) and removes itself.
+using ButtonCaption = std::pair<int, std::wstring>;
+HHOOK captionHook = nullptr;
+std::span<const ButtonCaption> captionsToSet;
 
-LRESULT CALLBACK GermanButtons(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CaptionButtons(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(wParam);
-    if (HWND yes = GetDlgItem(box, IDYES)) SetWindowTextW(yes, L"Ja");
-    if (HWND no = GetDlgItem(box, IDNO)) SetWindowTextW(no, L"Nein");
-    UnhookWindowsHookEx(germanButtonsHook);
-    germanButtonsHook = nullptr;
+    auto box = reinterpret_cast<HWND>(wParam);
+    for (const auto &[id, caption] : captionsToSet) SetDlgItemTextW(box, id, caption.c_str());
+    UnhookWindowsHookEx(captionHook);
+    captionHook = nullptr;
     return 0;
   }
-  return CallNextHookEx(germanButtonsHook, code, wParam, lParam);
+  return CallNextHookEx(captionHook, code, wParam, lParam);
+}
+
+int CaptionedMessageBox(HWND owner, const std::wstring &text, const std::wstring &title, UINT type,
+                        std::span<const ButtonCaption> captions) {
+  captionsToSet = captions;
+  captionHook = SetWindowsHookExW(WH_CBT, &CaptionButtons, nullptr, GetCurrentThreadId());
+  const int answer = MessageBoxW(owner, text.c_str(), title.c_str(), type);
+  if (captionHook != nullptr) {
+    UnhookWindowsHookEx(captionHook);
+    captionHook = nullptr;
+  }
+  captionsToSet = {};
+  return answer;
 }
 
 bool IsInput(UINT message) {
@@ -195,22 +212,6 @@ HACCEL CreateFileShortcuts() {
     keys.push_back({flags, static_cast<WORD>(file.key), static_cast<WORD>(id++)});
   }
   return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
-}
-
-// The question's box is the system's message box with Yes, No and Cancel,
-// its buttons captioned with the three answers before it shows.
-HHOOK questionHook = nullptr;
-LRESULT CALLBACK CaptionQuestionButtons(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    auto box = reinterpret_cast<HWND>(wParam);
-    SetDlgItemTextW(box, IDYES, WideFromUtf8(editor::kAnswerSave).c_str());
-    SetDlgItemTextW(box, IDNO, WideFromUtf8(editor::kAnswerDiscard).c_str());
-    SetDlgItemTextW(box, IDCANCEL, WideFromUtf8(editor::kAnswerCancel).c_str());
-    UnhookWindowsHookEx(questionHook);
-    questionHook = nullptr;
-    return 0;
-  }
-  return CallNextHookEx(questionHook, code, wParam, lParam);
 }
 
 }  // namespace
@@ -702,15 +703,11 @@ void Form::ShowMessage(std::string_view text) {
 
 bool Form::Ask(std::string_view question) {
   const std::wstring caption = WideFromUtf8(kProgramName);
-  germanButtonsHook = SetWindowsHookExW(WH_CBT, &GermanButtons, nullptr, GetCurrentThreadId());
+  const ButtonCaption captions[] = {{IDYES, L"Ja"}, {IDNO, L"Nein"}};
   // The questions come before runs of more than an hour: Enter keeps the
   // board untouched.
   const int answer =
-      MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNO | MB_DEFBUTTON2);
-  if (germanButtonsHook != nullptr) {
-    UnhookWindowsHookEx(germanButtonsHook);
-    germanButtonsHook = nullptr;
-  }
+      CaptionedMessageBox(window_, WideFromUtf8(question), caption, MB_YESNO | MB_DEFBUTTON2, captions);
   return answer == IDYES;
 }
 
@@ -840,13 +837,12 @@ std::string Form::LocalFileText(std::string_view utf8) const { return AnsiFromWi
 
 FileDialogs::SaveAnswer Form::AskSaveChanges(std::string_view question) {
   const std::wstring caption = WideFromUtf8(kProgramName);
-  questionHook = SetWindowsHookExW(WH_CBT, &CaptionQuestionButtons, nullptr, GetCurrentThreadId());
+  // Yes, No and Cancel, captioned with the three answers.
+  const ButtonCaption captions[] = {{IDYES, WideFromUtf8(editor::kAnswerSave)},
+                                    {IDNO, WideFromUtf8(editor::kAnswerDiscard)},
+                                    {IDCANCEL, WideFromUtf8(editor::kAnswerCancel)}};
   const int answer =
-      MessageBoxW(window_, WideFromUtf8(question).c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (questionHook != nullptr) {
-    UnhookWindowsHookEx(questionHook);
-    questionHook = nullptr;
-  }
+      CaptionedMessageBox(window_, WideFromUtf8(question), caption, MB_YESNOCANCEL | MB_ICONQUESTION, captions);
   if (answer == IDYES) return SaveAnswer::Save;
   if (answer == IDNO) return SaveAnswer::Discard;
   return SaveAnswer::Cancel;
