@@ -11,6 +11,7 @@
 #include <span>
 #include <utility>
 
+#include "window/scoped_flag.h"
 #include "window/win32/text_encoding.h"
 #if __has_include("resource_ids.h")
 #include "resource_ids.h"  // the program's icon in its resources
@@ -360,8 +361,9 @@ bool Form::UseAccessKey(char accessKey) {
 void Form::NameForScreenReaders() {
   for (const ControlAccess &access : AccessTable()) {
     const ControlSpec *spec = FindControl(access.control);
-    accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), WideFromUtf8(AccessKeyText(access.accessKey)),
-                                WideFromUtf8(AccessKeyText(access.accessKey)),
+    // The access key is both the description and the keyboard shortcut.
+    const std::wstring key = WideFromUtf8(AccessKeyText(access.accessKey));
+    accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), key, key,
                                 spec != nullptr && spec->kind == ControlKind::ListBox});
     GiveAccessibleTexts(Control(access.control), accessibleTexts_.back());
   }
@@ -648,9 +650,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 std::string Form::LocalText(std::string_view control) const { return AnsiFromWide(TextOf(control)); }
 
 void Form::Apply(const Changes &changes) {
-  const bool was = std::exchange(applying_, true);
+  const ScopedFlag applying(applying_);
   for (const Change &change : changes.changes) ApplyOne(change);
-  applying_ = was;
 }
 
 void Form::ApplyOne(const Change &change) {
