@@ -46,7 +46,7 @@ if(OPGRID_BUILD_TESTS)
     SOURCES ${LINEIO_DIR}/tests/windows/export_table_test.cpp
             ${LINEIO_DIR}/tests/windows/port_test.cpp
     LABELS lineio PORTS)
-  target_include_directories(lineio_dll_tests PRIVATE ${LINEIO_DIR}/include ${LINEIO_DIR}/src
+  target_include_directories(lineio_dll_tests PRIVATE ${LINEIO_DIR}/include ${LINEIO_DIR}/src ${LINEIO_DIR}/naming
                                                       ${LINEIO_DIR}/tests/windows)
   set_target_properties(lineio_dll_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(lineio_dll_tests lineio)

@@ -2,9 +2,8 @@
 // Naming: which device a port number stands for, and which devices are
 // never serial lines.
 //
-// COMn (n from 1 to 255, port_name.h) is the entry com<n> in $XDG_CONFIG_HOME/lineio/ (default
-// ~/.config/lineio/) when that entry exists, else /dev/ttyS<n-1>. The
-// caller's text never becomes a path.
+// COMn (n from 1 to 255, port_name.h) is what the device map says
+// (com_map.h). The caller's text never becomes a path.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "com_map.h"
 #include "posix_internal.h"
 
 namespace lineio::os::posix {
@@ -66,15 +66,8 @@ dev_t SysfsTtyDevice(const std::string &name) {
   return makedev(major, minor);
 }
 
-// The user's device map directory: $XDG_CONFIG_HOME/lineio or
-// ~/.config/lineio (relative settings are ignored, as the XDG rules say).
-std::string MapDirectory() {
-  const char *config = ::secure_getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/lineio";
-  const char *home = ::secure_getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/lineio";
-  return {};
-}
+// The user's device map folder (com_map.h).
+std::string MapDirectory() { return lineio::MapDirectory(::secure_getenv("XDG_CONFIG_HOME"), ::secure_getenv("HOME")); }
 
 }  // namespace
 
@@ -117,12 +110,12 @@ bool IsTtyDevice(dev_t rdev) {
 std::string DevicePath(int n) {
   const std::string directory = MapDirectory();
   if (!directory.empty()) {
-    std::string entry = directory + "/com" + std::to_string(n);
+    std::string entry = directory + "/" + MapEntryName(n);
     struct stat st{};
     if (::lstat(entry.c_str(), &st) == 0) return entry;  // followed by the open
     if (errno != ENOENT) return {};
   }
-  return "/dev/ttyS" + std::to_string(n - 1);
+  return DefaultDevicePath(n);
 }
 
 }  // namespace lineio::os::posix
