@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The simulation window's layout as plain data: every control with its kind,
+// name, rectangle, caption at start, access key, name for screen readers and
+// the command its click or change starts. No toolkit types, so that each
+// renderer draws the same table; what the controls show afterwards comes from
+// SimulationLogic as changes.
+//
+// Positions and sizes are in twips (1/1440 inch) from the top left corner of
+// the client area, or of the frame for controls that lie in one. Texts are
+// UTF-8. The table's order is the order in which the keyboard moves the focus
+// (labels, lamps, bars and the frame take none); the option buttons of the
+// frame are one stop, entered at the marked one, with the arrow keys inside.
+#ifndef OPGRID_SIMULATOR_SIMULATION_LAYOUT_H
+#define OPGRID_SIMULATOR_SIMULATION_LAYOUT_H
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace opgrid::simulator {
+
+enum class ControlKind {
+  Label,         // static text
+  PushButton,    // a command button
+  ToggleButton,  // a button that stays down (on) or up (off) until clicked again
+  OptionButton,  // mutually exclusive with the other options of its frame
+  Frame,         // a frame with a caption that holds option buttons
+  Lamp,          // a round light, lit or dark; its name is for screen readers only
+  Bar,           // a bar filled from 0 to kLevelMaximum, not for input
+  Slider,        // a horizontal slider from 0 to kLevelMaximum, in steps of 1
+  ListBox,       // list of text lines, one of them marked
+};
+
+struct TwipsRect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+struct FontSpec {
+  std::string_view family;
+  int hundredthsOfPoint;  // 1350 for 13.5 pt
+  bool bold;
+};
+
+// What a control's click or change asks the simulation to do.
+enum class Command {
+  None,
+  Start,          // "Start"
+  Stop,           // "Stopp"
+  Step,           // "Schritt": one instruction
+  Reset,          // "Zurücksetzen": the start state, with the program as it now is
+  SpeedReal,      // "1×"
+  SpeedTen,       // "10×"
+  SpeedFastest,   // "so schnell wie möglich"
+  ToggleDin0,     // the inputs Din.0 to Din.3
+  ToggleDin1,
+  ToggleDin2,
+  ToggleDin3,
+  ToggleS1,       // the keys S1 and S2
+  ToggleS2,
+  SetAd1,         // a slider moved: the action carries its position
+  SetAd2,
+};
+
+struct ControlSpec {
+  ControlKind kind;
+  std::string_view name;
+  TwipsRect rect;
+  std::string_view caption = {};         // caption or text at start
+  char accessKey = 0;                    // Alt with it works the control; an upper-case letter, a digit or 0
+  std::string_view accessibleName = {};  // where no caption names the control
+  std::string_view parent = {};          // the frame the control lies in, or empty
+  Command command = Command::None;       // a button's click, a slider's change
+  std::optional<FontSpec> font = std::nullopt;  // none: the window's standard font
+  bool markedAtStart = false;            // option buttons only
+};
+
+// The window's caption, and how the main window opens it: the entry of the
+// listing's context menu, and the key F5.
+inline constexpr std::string_view kSimulationCaption = "Simulation";
+inline constexpr std::string_view kSimulationMenuText = "Simulation…";
+inline constexpr int kClientWidthTwips = 8160;
+inline constexpr int kClientHeightTwips = 6615;
+// The highest value of the bars and sliders (PWM, PWM2, AD1, AD2).
+inline constexpr int kLevelMaximum = 15;
+
+// Every control, in creation and focus order.
+std::span<const ControlSpec> SimulationControls();
+
+// The control named `name`, or nullptr.
+const ControlSpec *FindSimulationControl(std::string_view name);
+
+}  // namespace opgrid::simulator
+
+#endif  // OPGRID_SIMULATOR_SIMULATION_LAYOUT_H
