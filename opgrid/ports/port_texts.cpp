@@ -46,12 +46,7 @@ std::string NoNumberText(NoNumber why) {
 
 }  // namespace
 
-int TypedPortNumber(std::string_view typed) {
-  // The box's text follows "COM" in the open's mode text; a longer text
-  // than "255" names no port.
-  if (typed.size() > 3) return 0;
-  return lineio::ComPortNumber("COM" + std::string(typed));
-}
+int TypedPortNumber(std::string_view typed) { return lineio::ComPortNumber("COM" + std::string(typed)); }
 
 std::vector<MenuEntry> MenuEntries(const std::vector<Port> &ports) {
   std::vector<MenuEntry> entries;
