@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The numbers that new adapters get.
+// New adapters get numbers from COM3 up: COM1 and COM2 stay the onboard ports.
 constexpr int kFirstAdapterNumber = 3;
 
 struct MapEntry {

@@ -128,7 +128,8 @@ std::vector<SysfsPort> SysfsPorts(const fs::path &root) {
     if (link != byId.end()) port.byId = link->second;
     ports.push_back(std::move(port));
   }
-  std::sort(ports.begin(), ports.end(), [](const SysfsPort &a, const SysfsPort &b) { return NameBefore(a.name, b.name); });
+  std::sort(ports.begin(), ports.end(),
+            [](const SysfsPort &a, const SysfsPort &b) { return NameBefore(a.name, b.name); });
   return ports;
 }
 

@@ -164,7 +164,8 @@ std::vector<Case> Cases() {
 
 std::string WithRoot(std::string text, const FakeSystem &system) {
   const std::string mark = "<root>";
-  if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), system.Root().string());
+  const std::size_t at = text.find(mark);
+  if (at != std::string::npos) text.replace(at, mark.size(), system.Root().string());
   return text;
 }
 
