@@ -91,7 +91,7 @@ endfunction()
 # stand in for callers, checked once every folder has made its targets.
 function(opgrid_wine_check_imports)
   set(targets "")
-  foreach(target IN ITEMS lineio lineio_dll_tests win32_lineio_double opgrid_win32_tests)
+  foreach(target IN ITEMS lineio lineio_dll_tests win32_lineio_double opgrid_win32_tests ports_tests)
     if(TARGET ${target})
       list(APPEND targets ${target})
     endif()

@@ -7,7 +7,9 @@
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll comdlg32.dll shell32.dll msvcrt.dll ntdll.dll
   # opgrid.exe's progress bar and tooltips, and the objects that screen readers get.
-  comctl32.dll oleacc.dll oleaut32.dll ole32.dll)
+  comctl32.dll oleacc.dll oleaut32.dll ole32.dll
+  # The port list: the device installer's names of the serial ports.
+  setupapi.dll)
 string(REPLACE "," ";" binaries "${BINARIES}")
 string(REPLACE "," ";" forbidden "${FORBIDDEN}")
 string(TOLOWER "${forbidden}" forbidden)
