@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: MIT
 // opgrid: the programming aid's one window, its program model and the device
-// link. Its command line names at most one program file to open at start
-// (ReadStartArguments); it takes no settings from it or the environment.
+// link. Its command line names at most one program file to open at start, or
+// one of the commands that print and end without a window (command_line.h);
+// it takes no settings from it or the environment.
 #include <QApplication>
 #include <QTimer>
-#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
+#include "commandline/command_line.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
 
 int main(int argc, char **argv) {
   std::vector<std::filesystem::path> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const opgrid::window::StartArguments start = opgrid::window::ReadStartArguments(arguments);
-  if (!start.valid) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(opgrid::window::kUsage.size()), opgrid::window::kUsage.data());
-    return 2;
+  const opgrid::commandline::CommandLine start = opgrid::commandline::ReadCommandLine(arguments);
+  // These need no display: they are done before the toolkit starts.
+  if (opgrid::commandline::RunsWithoutWindow(start.mode)) {
+    return opgrid::commandline::RunWithoutWindow(start, std::cout, std::cerr);
   }
 
   // Qt is given the program's name only, so no option on the command line
