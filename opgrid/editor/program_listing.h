@@ -3,7 +3,7 @@
 // counter, the selected line, the listing text and the visible view. A plain
 // model without any toolkit; the window mirrors it through ListingObserver,
 // one change at a time. The byte list shows each byte as its byte entry,
-// DecimalText of its value (" 16"), made when the byte is appended.
+// DecimalText of its value (" 16"), made for the observer as it is appended.
 #ifndef OPGRID_EDITOR_PROGRAM_LISTING_H
 #define OPGRID_EDITOR_PROGRAM_LISTING_H
 
@@ -47,7 +47,8 @@ std::string DecimalText(int v);
 // A notification must not call back into the model.
 class ListingObserver {
  public:
-  // A line and its byte entry were appended at `index` (the old address counter).
+  // A line and its byte entry were appended at `index` (the old address
+  // counter); the byte entry is valid for the duration of the call only.
   virtual void LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) = 0;
   // The last line and byte entry, at `index`, were removed.
   virtual void LastLineRemoved(int index) = 0;

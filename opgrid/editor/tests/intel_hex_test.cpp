@@ -142,8 +142,8 @@ TEST(IntelHexReader, AcceptedForms) {
          b[0x100] = 0x12;
          return b;
        }()},
-      {"start segment and start linear address", ":0400000300000020D9\r\n:0100000011EE\r\n:0400000500000020D7\r\n:00000001FF\r\n",
-       0, {0x11}},
+      {"start segment and start linear address",
+       ":0400000300000020D9\r\n:0100000011EE\r\n:0400000500000020D7\r\n:00000001FF\r\n", 0, {0x11}},
       {"NULs, blank lines and SUB after the end record",
        ":0100000011EE\r\n:00000001FF\r\n" + std::string("\0\0\0\r\n\r\n\x1A", 8), 0, {0x11}},
       {"a SUB on the line after the end record, without a line end", ":0100000011EE\n:00000001FF\n\x1A", 0, {0x11}},
