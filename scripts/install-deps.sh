@@ -12,7 +12,10 @@ linux_packages=(
   qt6-base-dev fonts-liberation2
   xvfb xauth openbox python3-xlib
   dpkg-dev file desktop-file-utils appstream
+  srecord binutils python3-intelhex
 )
+# srecord (srec_cat), binutils (objcopy) and python3-intelhex write the
+# Intel HEX files of other tools that the editor's tests open.
 # linux above also has what the packaging tests need: dpkg-dev
 # (dpkg-shlibdeps) and file for CPack's .debs, desktop-file-validate and
 # appstreamcli for the installed desktop files; openbox and python3-xlib for

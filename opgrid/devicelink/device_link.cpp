@@ -73,8 +73,9 @@ bool DeviceLink::SelectPage() {
 
 bool DeviceLink::TransferProgram() {
   if (!Idle()) return false;
-  // The entries as they are at the click; the model is not read again.
-  return Start([this, entries = program_.ByteEntries()] { Transfer(entries); });
+  // The bytes as they are at the click; the model is not read again.
+  const std::span<const std::uint8_t> bytes = program_.Bytes();
+  return Start([this, values = std::vector<int>(bytes.begin(), bytes.end())] { Transfer(values); });
 }
 
 void DeviceLink::Cancel() {
@@ -358,16 +359,8 @@ void DeviceLink::KeyByte(int value) {
   SafePoint();
 }
 
-void DeviceLink::Transfer(const std::vector<std::string> &entries) {
-  // The program's bytes in address order, then one closing byte 0 (the entry
-  // one past the last, read as the empty text).
-  std::vector<int> values;
-  values.reserve(entries.size() + 1);
-  for (const std::string &entry : entries) {
-    // Byte entries always hold 0 to 255; the clamp only keeps the conversion
-    // defined.
-    values.push_back(static_cast<int>(std::clamp(std::floor(LeadingNumber(entry)), 0.0, 255.0)));
-  }
+void DeviceLink::Transfer(std::vector<int> values) {
+  // The program's bytes in address order, then one closing byte 0.
   values.push_back(0);
   BeginProgress(ProgressPlan::Transfer(values));
   for (int value : values) KeyByte(value);

@@ -135,7 +135,7 @@ class DeviceLink final : public DeviceControl {
   void Reset();
   void PressS2Once();
   void Pages(const std::string &pageCount);
-  void Transfer(const std::vector<std::string> &entries);
+  void Transfer(std::vector<int> values);
   void PulseS1();
   void PulseS2();
   void KeyByte(int value);

@@ -19,6 +19,10 @@
 
 namespace opgrid::editor {
 
+// The reason ReadAll gives for a pipe, a device or anything else that is
+// neither a plain file nor a folder (a folder gets the system's own reason).
+inline constexpr std::string_view kNotARegularFile = "Keine reguläre Datei";
+
 // Every call returns an empty text on success, and otherwise the system's
 // reason for the failure in UTF-8, without a final full stop.
 class FileSystem {
@@ -26,11 +30,14 @@ class FileSystem {
   using Handle = std::intptr_t;
 
   // Reads `file` into `contents`, but no more than `limit` + 1 bytes, so
-  // that the caller can tell a file longer than `limit`.
+  // that the caller can tell a file longer than `limit`. Reads plain files
+  // only, and never waits: the file is opened without blocking (a pipe
+  // without a writer, a device) and anything but a plain file is refused.
   virtual std::string ReadAll(const std::filesystem::path &file, std::size_t limit, std::string &contents) = 0;
   // Creates a new, empty file in the folder of `target`, under a name that no
-  // file there has, for writing; on POSIX with the permissions of `target`
-  // when it exists. Sets `temporary` to its path and `handle` to it.
+  // file there has (TemporaryPathBeside's), for writing; on POSIX with the
+  // permissions of `target` when it exists. Sets `temporary` to its path and
+  // `handle` to it.
   virtual std::string CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::path &temporary,
                                             Handle &handle) = 0;
   // Writes some of `data`, at least one byte on success; `written` says how many.
@@ -50,6 +57,16 @@ class FileSystem {
 
 // The operating system's own calls.
 FileSystem &SystemFiles();
+
+// A name for the new file of a save beside `target`, in its folder: "." and
+// the target's name, then "." and six letters that differ from one call to
+// the next and between processes (`processId` tells them apart), then
+// ".tmp". Where that would be longer than `nameLimit`, the longest name a
+// folder entry may have (in the units of the system's names: bytes on POSIX,
+// UTF-16 units on Windows), only the beginning of the target's name is
+// taken, cut between two characters.
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path &target, unsigned long processId,
+                                          std::size_t nameLimit);
 
 // Saves `contents` as `target` so that a failure never destroys what `target`
 // held before: the text goes to a new file beside it, is flushed to the disk,

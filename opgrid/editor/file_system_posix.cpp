@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// FileSystem on POSIX: open, read, write, fsync, rename.
+// FileSystem on POSIX: open, fstat, read, write, fsync, rename.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <system_error>
 
 #include "file_system.h"
@@ -16,28 +15,30 @@ namespace {
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
-// Six letters that differ from one call to the next and between processes.
-std::string UniqueSuffix() {
-  static std::atomic<unsigned long> counter{0};
-  unsigned long long mix = static_cast<unsigned long long>(getpid()) * 0x9E3779B97F4A7C15ull ^
-                           static_cast<unsigned long long>(
-                               std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix.push_back(kLetters[mix % 36]);
-    mix /= 36;
-  }
-  return suffix;
+// The longest name an entry of `folder` may have.
+std::size_t NameLimit(const std::filesystem::path &folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
 }
 
 class PosixFiles final : public FileSystem {
  public:
   std::string ReadAll(const std::filesystem::path &file, std::size_t limit, std::string &contents) override {
     contents.clear();
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer, and a terminal
+    // for its carrier.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Reason(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      const int error = errno;
+      close(fd);
+      return Reason(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      close(fd);
+      return S_ISDIR(st.st_mode) ? Reason(EISDIR) : std::string(kNotARegularFile);
+    }
     char buffer[65536];
     while (contents.size() <= limit) {
       const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -57,12 +58,12 @@ class PosixFiles final : public FileSystem {
 
   std::string CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::path &temporary,
                                     Handle &handle) override {
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::size_t nameLimit = NameLimit(target.has_parent_path() ? target.parent_path() : ".");
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      std::filesystem::path name = folder / ("." + target.filename().string() + "." + UniqueSuffix() + ".tmp");
+      std::filesystem::path name = TemporaryPathBeside(target, static_cast<unsigned long>(getpid()), nameLimit);
       const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
         error = errno;

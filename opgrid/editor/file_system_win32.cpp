@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// FileSystem on Windows: CreateFileW, ReadFile, WriteFile, FlushFileBuffers,
+// FileSystem on Windows: CreateFileW, GetFileType, ReadFile, WriteFile, FlushFileBuffers,
 // MoveFileExW; every path goes to the W calls as wide text, so names with
 // letters outside the ANSI code page work too.
 #include <windows.h>
 
-#include <atomic>
 #include <climits>
 #include <system_error>
 
@@ -40,20 +39,8 @@ std::string Reason(DWORD error) {
 
 HANDLE AsHandle(FileSystem::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// Six letters that differ from one call to the next and between processes.
-std::wstring UniqueSuffix() {
-  static std::atomic<unsigned long> counter{0};
-  unsigned long long mix = static_cast<unsigned long long>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ull ^
-                           static_cast<unsigned long long>(GetTickCount()) * 0x94D049BB133111EBull ^
-                           (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
-  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  std::wstring suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix.push_back(kLetters[mix % 36]);
-    mix /= 36;
-  }
-  return suffix;
-}
+// The longest name a folder entry may have, in UTF-16 units.
+constexpr std::size_t kNameLimit = 255;
 
 class Win32Files final : public FileSystem {
  public:
@@ -62,6 +49,11 @@ class Win32Files final : public FileSystem {
     HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Reason(GetLastError());
+    // A pipe, a console or a device opens too, and reading one could wait.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return std::string(kNotARegularFile);
+    }
     char buffer[65536];
     while (contents.size() <= limit) {
       DWORD n = 0;
@@ -80,11 +72,10 @@ class Win32Files final : public FileSystem {
 
   std::string CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::path &temporary,
                                     Handle &handle) override {
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : L".";
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
-      std::filesystem::path name = folder / (L"." + target.filename().wstring() + L"." + UniqueSuffix() + L".tmp");
+      std::filesystem::path name = TemporaryPathBeside(target, GetCurrentProcessId(), kNameLimit);
       HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         error = GetLastError();

@@ -13,6 +13,10 @@ namespace {
 constexpr std::size_t kAddressSpace = 0x10000;
 constexpr int kDataRecord = 0x00;
 constexpr int kEndRecord = 0x01;
+constexpr int kSegmentBaseRecord = 0x02;
+constexpr int kSegmentStartRecord = 0x03;
+constexpr int kLinearBaseRecord = 0x04;
+constexpr int kLinearStartRecord = 0x05;
 // Length, two address bytes, type and checksum.
 constexpr std::size_t kRecordFrame = 5;
 
@@ -69,6 +73,9 @@ HexImage ReadIntelHex(std::string_view text, std::size_t maxBytes) {
   // -1 for an address no record has filled, else its byte.
   std::vector<std::int16_t> cells;
   bool ended = false;
+  // The address base of the last 02 or 04 record; data records count from it.
+  std::uint64_t base = 0;
+  bool linear = false;
   int lineNumber = 0;
   std::array<std::uint8_t, kRecordFrame + 255> record{};
 
@@ -83,7 +90,12 @@ HexImage ReadIntelHex(std::string_view text, std::size_t maxBytes) {
 
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-    if (ended) return Fault(HexFault::DataAfterEnd, lineNumber);
+    if (ended) {
+      // What tools pad a file with after its end: NULs, and the SUB byte
+      // that ends a text file on old systems.
+      if (line.find_first_not_of(std::string_view(" \t\0\x1A", 4)) == std::string_view::npos) continue;
+      return Fault(HexFault::DataAfterEnd, lineNumber);
+    }
     if (line.front() != ':') return Fault(HexFault::NoColon, lineNumber);
 
     const std::string_view digits = line.substr(1);
@@ -102,17 +114,33 @@ HexImage ReadIntelHex(std::string_view text, std::size_t maxBytes) {
     if ((sum & 0xFF) != 0) return Fault(HexFault::Checksum, lineNumber);
 
     const int type = record[3];
-    if (type == kEndRecord) {
-      if (dataLength != 0) return Fault(HexFault::WrongLength, lineNumber);
-      ended = true;
-      continue;
+    switch (type) {
+      case kDataRecord:
+        break;
+      case kEndRecord:
+        if (dataLength != 0) return Fault(HexFault::WrongLength, lineNumber);
+        ended = true;
+        continue;
+      case kSegmentBaseRecord:
+      case kLinearBaseRecord:
+        if (dataLength != 2) return Fault(HexFault::WrongLength, lineNumber);
+        linear = type == kLinearBaseRecord;
+        base = (std::uint64_t{record[4]} << 8 | record[5]) << (linear ? 16 : 4);
+        continue;
+      case kSegmentStartRecord:
+      case kLinearStartRecord:
+        if (dataLength != 4) return Fault(HexFault::WrongLength, lineNumber);
+        continue;
+      default:
+        return Fault(HexFault::RecordType, lineNumber, 0, type);
     }
-    if (type != kDataRecord) return Fault(HexFault::RecordType, lineNumber, 0, type);
 
     if (dataLength != 0 && cells.empty()) cells.assign(kAddressSpace, -1);
-    const std::size_t address = std::size_t{record[1]} << 8 | record[2];
+    const std::uint64_t offset = std::uint64_t{record[1]} << 8 | record[2];
     for (std::size_t i = 0; i < dataLength; ++i) {
-      const std::size_t at = (address + i) % kAddressSpace;
+      const std::uint64_t address = linear ? base + offset + i : base + (offset + i) % kAddressSpace;
+      if (address >= kAddressSpace) return Fault(HexFault::TooLong, lineNumber);
+      const auto at = static_cast<std::size_t>(address);
       const std::uint8_t byte = record[4 + i];
       if (cells[at] >= 0 && cells[at] != byte)
         return Fault(HexFault::ConflictingByte, lineNumber, static_cast<int>(at));

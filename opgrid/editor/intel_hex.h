@@ -2,9 +2,12 @@
 // Intel HEX, the text form in which programs for small controllers are
 // exchanged: one record per line, ':' followed by hexadecimal digits for the
 // length, the 16-bit address, the record type, the data and a checksum that
-// makes the sum of all the record's bytes 0 modulo 256. Only the two record
-// types a program of at most 64 KiB needs are read and written: 00 (data)
-// and 01 (end of file). No file access and no catalogue here.
+// makes the sum of all the record's bytes 0 modulo 256. Written are only the
+// two record types a program of at most 64 KiB needs, 00 (data) and 01 (end
+// of file); read are also those that tools add without being asked: the
+// address bases 02 (segment) and 04 (linear), and the start addresses 03 and
+// 05, which say where a processor starts and mean nothing to the board. No
+// file access and no catalogue here.
 #ifndef OPGRID_EDITOR_INTEL_HEX_H
 #define OPGRID_EDITOR_INTEL_HEX_H
 
@@ -35,13 +38,16 @@ enum class HexFault {
   NotHexDigit,      // a character after the ':' that is no hexadecimal digit
   OddDigitCount,    // the digits do not make whole bytes
   WrongLength,      // fewer than five bytes, a length byte that does not match the
-                    // record, or an end-of-file record with data
+                    // record, an end-of-file record with data, or an address or
+                    // start record of another length than its type has
   Checksum,         // the record's bytes do not add up to 0 modulo 256
-  RecordType,       // a type other than 00 and 01; `value` is the type
+  RecordType,       // a type above 05; `value` is the type
   ConflictingByte,  // a data record gives `address` a second, different byte
-  DataAfterEnd,     // a line with a record after the end-of-file record
+  DataAfterEnd,     // a line with more than padding after the end-of-file record
   NoEndRecord,      // the text ends without an end-of-file record (line 0)
-  TooLong,          // more than the allowed bytes from the lowest to the highest address (line 0)
+  TooLong,          // more than the allowed bytes from the lowest to the highest
+                    // address (line 0), or data that an address base puts at
+                    // 10000 or above (the line of that data record)
 };
 
 struct HexImage {
@@ -59,10 +65,17 @@ struct HexImage {
 // Reads an Intel HEX text: records in any order, repeated records that agree,
 // hexadecimal digits of either case, lines ended by CR LF, LF or CR; empty
 // lines (and blanks or tabs after a record) are skipped, as is a UTF-8 byte
-// order mark at the start. Addresses past FFFF in a record wrap round to 0, as
-// 16-bit addresses do. The first fault found, in line order, ends the reading;
-// the whole-text faults come after every line was read. `maxBytes` bounds the
-// span from the lowest to the highest filled address.
+// order mark at the start. A data record's address counts from the base that
+// the last address record before it set (0 before any): a segment base (02)
+// is the record's value times 16 and the 16-bit address wraps round to 0
+// within the segment past FFFF, as it does with no base at all; a linear base
+// (04) is the value times 65,536 and adds without wrapping. Only the
+// addresses below 10000 can hold a program. Start records (03, 05) are
+// checked and skipped. After the end-of-file record only padding may follow:
+// line ends, blanks, tabs, NULs and SUB (1A) bytes. The first fault found, in
+// line order, ends the reading; the whole-text faults come after every line
+// was read. `maxBytes` bounds the span from the lowest to the highest filled
+// address.
 HexImage ReadIntelHex(std::string_view text, std::size_t maxBytes);
 
 }  // namespace opgrid::editor

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "program_document.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <system_error>
 
 #include "editor/instruction_catalogue.h"
@@ -62,7 +62,7 @@ std::string HexFaultMessage(const std::filesystem::path &file, const HexImage &i
       return "Die Datei " + Quoted(file) + " hat in " + line + " eine falsche Prüfsumme.";
     case HexFault::RecordType:
       return "Die Datei " + Quoted(file) + " enthält in " + line + " einen Datensatz vom Typ " +
-             TwoHexDigits(static_cast<unsigned>(image.value)) + "; gelesen werden nur die Typen 00 (Daten) und 01 (Ende).";
+             TwoHexDigits(static_cast<unsigned>(image.value)) + "; gelesen werden nur die Typen 00 bis 05.";
     case HexFault::TooLong:
       return "Das Programm in der Datei " + Quoted(file) + " ist länger als " + std::to_string(kMaxInstructions) +
              " Bytes.";
@@ -72,27 +72,12 @@ std::string HexFaultMessage(const std::filesystem::path &file, const HexImage &i
   return {};
 }
 
-std::uint8_t ByteValue(const std::string &byteEntry) {
-  // A byte entry is a blank followed by the decimal value.
-  unsigned value = 0;
-  const char *begin = byteEntry.data() + (byteEntry.empty() ? 0 : 1);
-  std::from_chars(begin, byteEntry.data() + byteEntry.size(), value);
-  return static_cast<std::uint8_t>(value);
-}
-
 }  // namespace
 
 std::span<const DocumentCommandEntry> DocumentCommands() { return kCommands; }
 
 bool IsInstructionByte(std::uint8_t value) {
   return value == kFFValue || FindCatalogueEntry(value >> 4, value & 0xF) != nullptr;
-}
-
-std::vector<std::uint8_t> ProgramBytes(const ProgramListing &listing) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(listing.ByteEntries().size());
-  for (const std::string &entry : listing.ByteEntries()) bytes.push_back(ByteValue(entry));
-  return bytes;
 }
 
 void AppendCatalogueEntry(ProgramListing &listing, const CatalogueEntry &entry) {
@@ -165,6 +150,7 @@ void ProgramDocument::ExportListingCommand() {
 bool ProgramDocument::CloseRequested() { return MayDiscardChanges(); }
 
 void ProgramDocument::NewProgramCommand() {
+  if (!MayDiscardChanges()) return;
   listing_.NewProgram();
   file_.reset();
   savedBytes_.clear();
@@ -204,24 +190,20 @@ bool ProgramDocument::Open(const std::filesystem::path &file) {
 }
 
 bool ProgramDocument::SaveAs(const std::filesystem::path &file) {
-  std::vector<std::uint8_t> bytes = ProgramBytes(listing_);
+  const std::span<const std::uint8_t> bytes = listing_.Bytes();
   if (const std::string reason = SaveFileSafely(file, WriteIntelHex(bytes), files_); !reason.empty()) {
     host_.ShowMessage("Die Datei " + Quoted(file) + " kann nicht gespeichert werden: " + reason + ".");
     return false;
   }
   file_ = FullPath(file);
-  savedBytes_ = std::move(bytes);
+  savedBytes_.assign(bytes.begin(), bytes.end());
   RefreshCaption();
   return true;
 }
 
 bool ProgramDocument::IsChanged() const {
-  const auto &entries = listing_.ByteEntries();
-  if (entries.empty()) return false;
-  if (entries.size() != savedBytes_.size()) return true;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (ByteValue(entries[i]) != savedBytes_[i]) return true;
-  return false;
+  const std::span<const std::uint8_t> bytes = listing_.Bytes();
+  return !bytes.empty() && !std::ranges::equal(bytes, savedBytes_);
 }
 
 std::string ProgramDocument::WindowCaption() const {

@@ -5,8 +5,7 @@
 // through DocumentHost and calls one command of ProgramDocument for each
 // shortcut, menu entry, dropped file or file named on the command line.
 //
-// A program file holds the program's bytes (the byte entries from address 0)
-// as Intel HEX. Reading one:
+// A program file holds the program's bytes (from address 0) as Intel HEX. Reading one:
 //   - the program starts at the lowest address that a data record fills, and
 //     runs to the highest; an address in between that no record fills is
 //     taken as FF, the value of an erased cell, which becomes the FF
@@ -67,8 +66,6 @@ std::span<const DocumentCommandEntry> DocumentCommands();
 
 // True for the bytes a program can hold: those of a catalogue entry, and 255.
 bool IsInstructionByte(std::uint8_t value);
-// The program's bytes, the values of its byte entries from address 0.
-std::vector<std::uint8_t> ProgramBytes(const ProgramListing &listing);
 // Appends the instruction of a grid button: its entry's value, code text,
 // mnemonic and echo flag.
 void AppendCatalogueEntry(ProgramListing &listing, const CatalogueEntry &entry);
@@ -134,9 +131,10 @@ class ProgramDocument {
   // close only when the save succeeded; Verwerfen allows it; Abbrechen and a
   // cancelled file dialog refuse it. True when the window may close.
   bool CloseRequested();
-  // "Neues Programm": NewProgram, and the program is no longer the open
-  // file's, so that the next save asks for a name. Asks nothing, like the
-  // button.
+  // "Neues Programm": asks about unsaved changes as CloseRequested does, and
+  // when that allows it, NewProgram, and the program is no longer the open
+  // file's, so that the next save asks for a name. An unchanged or empty
+  // program is emptied without a question.
   void NewProgramCommand();
   // To be called after every other change of the program (appends, deletes):
   // tells the host the caption when it changed.

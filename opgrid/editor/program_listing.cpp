@@ -44,8 +44,8 @@ void ProgramListing::AppendInstruction(std::uint8_t value, std::string_view code
   line.reserve(line.size() + codeText.size() + mnemonic.size());
   line.append(codeText).append(mnemonic);
   listingLines_.push_back(std::move(line));
-  byteEntries_.push_back(DecimalText(value));
-  if (observer_) observer_->LineAppended(address, listingLines_.back(), byteEntries_.back());
+  bytes_.push_back(value);
+  if (observer_) observer_->LineAppended(address, listingLines_.back(), DecimalText(value));
 
   if (echoToListingText) {
     const std::size_t start = listingText_.size();
@@ -66,7 +66,7 @@ void ProgramListing::DeleteLastInstruction() {
   if (AddressCounter() == 0) return;
   const int last = AddressCounter() - 1;
   listingLines_.pop_back();
-  byteEntries_.pop_back();
+  bytes_.pop_back();
   if (observer_) observer_->LastLineRemoved(last);
   // No other line is selected in its place.
   if (selectedLine_ == last) {
@@ -78,7 +78,7 @@ void ProgramListing::DeleteLastInstruction() {
 void ProgramListing::NewProgram() {
   if (!listingLines_.empty()) {
     listingLines_.clear();
-    byteEntries_.clear();
+    bytes_.clear();
     if (observer_) observer_->AllLinesRemoved();
   }
   if (selectedLine_) {

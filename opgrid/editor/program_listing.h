@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The program under construction: its listing lines, its byte entries, the
-// address counter, the selected line, the listing text and the visible view.
-// A plain model without any toolkit; the window mirrors it through
-// ListingObserver, one change at a time.
+// The program under construction: its bytes, its listing lines, the address
+// counter, the selected line, the listing text and the visible view. A plain
+// model without any toolkit; the window mirrors it through ListingObserver,
+// one change at a time. The byte list shows each byte as its byte entry,
+// DecimalText of its value (" 16"), made for the observer as it is appended.
 #ifndef OPGRID_EDITOR_PROGRAM_LISTING_H
 #define OPGRID_EDITOR_PROGRAM_LISTING_H
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +47,8 @@ std::string DecimalText(int v);
 // A notification must not call back into the model.
 class ListingObserver {
  public:
-  // A line and its byte entry were appended at `index` (the old address counter).
+  // A line and its byte entry were appended at `index` (the old address
+  // counter); the byte entry is valid for the duration of the call only.
   virtual void LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) = 0;
   // The last line and byte entry, at `index`, were removed.
   virtual void LastLineRemoved(int index) = 0;
@@ -85,12 +88,12 @@ class ProgramListing {
   // The text RebuildListingText would make, without changing anything.
   std::string ComposeListingText() const;
 
-  int AddressCounter() const { return static_cast<int>(byteEntries_.size()); }
+  int AddressCounter() const { return static_cast<int>(bytes_.size()); }
   const std::string &ListingLine(int index) const { return listingLines_.at(static_cast<std::size_t>(index)); }
-  // The byte entry at address `index`, 0 <= index < AddressCounter().
-  const std::string &ByteEntry(int index) const { return byteEntries_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string> &ListingLines() const { return listingLines_; }
-  const std::vector<std::string> &ByteEntries() const { return byteEntries_; }
+  // The program's bytes from address 0, one for each listing line; valid
+  // until the next change of the program.
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
   std::optional<int> SelectedLine() const { return selectedLine_; }
   const std::string &ListingText() const { return listingText_; }
   View VisibleView() const { return visibleView_; }
@@ -107,7 +110,7 @@ class ProgramListing {
 
  private:
   std::vector<std::string> listingLines_;
-  std::vector<std::string> byteEntries_;
+  std::vector<std::uint8_t> bytes_;
   std::optional<int> selectedLine_;
   std::string listingText_;
   View visibleView_ = View::ListingView;

@@ -157,7 +157,7 @@ Changes WindowLogic::Perform(const Action &action) {
       EditedProgram();
       break;
     case Command::NewProgram:
-      document_.NewProgramCommand();
+      RunOnDocument([](editor::ProgramDocument &document) { document.NewProgramCommand(); });
       break;
     case Command::ShowListingView:
       listing_.ShowView(View::ListingView);

@@ -122,7 +122,7 @@ class TransferTest : public DeviceLinkTest, public ::testing::WithParamInterface
 
 TEST_P(TransferTest, KeysTheProgramsBytesThenOneZero) {
   for (int value : GetParam().program) program.AppendInstruction(static_cast<std::uint8_t>(value), ": xx  ", "", false);
-  const auto entriesBefore = program.ByteEntries();
+  const std::vector<std::uint8_t> bytesBefore(program.Bytes().begin(), program.Bytes().end());
 
   Do(&DeviceControl::TransferProgram);
 
@@ -133,7 +133,7 @@ TEST_P(TransferTest, KeysTheProgramsBytesThenOneZero) {
   EXPECT_THAT(decoded.bytes, ElementsAreArray(expected));
   EXPECT_EQ(fake.calls.back().Text(), "Label21=0");
   EXPECT_EQ(fake.clockMs, GetParam().durationMs);
-  EXPECT_EQ(program.ByteEntries(), entriesBefore);
+  EXPECT_THAT(program.Bytes(), ElementsAreArray(bytesBefore));
 }
 
 // T(v) = 600 (high digit + low digit) + 3600 ms per byte.

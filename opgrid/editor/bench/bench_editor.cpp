@@ -135,7 +135,7 @@ void BM_OpenFullProgramFile(benchmark::State &state) {
   for (int a = 0; a < kMaxInstructions; ++a) AppendAt(source, a);
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("opgrid-bench-" + std::to_string(::getpid()) + ".hex");
-  const std::string text = opgrid::editor::WriteIntelHex(opgrid::editor::ProgramBytes(source));
+  const std::string text = opgrid::editor::WriteIntelHex(source.Bytes());
   std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 
   ProgramListing listing;

@@ -10,9 +10,13 @@
 #include "test_folder.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <system_error>
 #endif
 
@@ -154,7 +158,103 @@ TEST(ReadAll, ReadsAtMostOneByteMoreThanTheLimit) {
 #endif
 }
 
+TEST(SaveFileSafely, NamesUpToTheSystemsLimitSave) {
+  // The new file's name adds 12 characters to the target's; a legal name of
+  // 244 to 255 bytes must still fit the limit of 255.
+  const std::string rows[] = {
+      std::string(246, 'a') + ".hex",
+      std::string(251, 'b') + ".hex",
 #ifndef _WIN32
+      // Two bytes a letter in UTF-8: the part of the name the new file takes
+      // ends between two of them.
+      [] {
+        std::string name;
+        for (int i = 0; i < 125; ++i) name += "ä";
+        return name + ".hex";
+      }(),
+#endif
+  };
+  for (const std::string &name : rows) {
+    SCOPED_TRACE(name.size());
+    TestFolder folder;
+    const std::filesystem::path file = folder.Path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    // Made, then replaced.
+    EXPECT_EQ(SaveFileSafely(file, "old"), "");
+    EXPECT_EQ(SaveFileSafely(file, kOld), "");
+    EXPECT_EQ(ReadFile(file), kOld);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{name});
+  }
+}
+
+TEST(TemporaryPathBeside, TakesOnlyAsMuchOfTheNameAsFitsAndNoHalfCharacter) {
+  using String = std::filesystem::path::string_type;
+  struct Row {
+    const char *name;
+    std::u8string target;
+    std::size_t kept;  // how much of the target's name the new name holds, in the system's units
+  };
+  // A letter beyond the Basic Multilingual Plane: four bytes in UTF-8, two
+  // UTF-16 units on Windows.
+  constexpr std::size_t kUnits = sizeof(String::value_type) == 1 ? 4 : 2;
+  std::u8string letters;
+  for (int i = 0; i < 200; ++i) letters += u8"\U0001D11E";
+  const Row rows[] = {
+      {"short", u8"blink.hex", 9},
+      {"one unit too long", std::u8string(244, u8'a'), 243},
+      // 243 units would end inside a letter.
+      {"cut before a letter", u8"xy" + letters, 2 + (243 - 2) / kUnits * kUnits},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path target = std::filesystem::path(u8"folder") / row.target;
+    const std::filesystem::path temporary = TemporaryPathBeside(target, 1234, 255);
+    EXPECT_EQ(temporary.parent_path(), std::filesystem::path(u8"folder"));
+    const String name = temporary.filename().native();
+    const String taken = std::filesystem::path(row.target).native().substr(0, row.kept);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.size(), 1 + row.kept + 11);
+    EXPECT_EQ(name.substr(0, 1 + row.kept), String(1, '.') + taken);
+    EXPECT_EQ(name.substr(name.size() - 4), std::filesystem::path(u8".tmp").native());
+  }
+  // Two calls in a row give two names.
+  EXPECT_NE(TemporaryPathBeside("p.hex", 1, 255), TemporaryPathBeside("p.hex", 1, 255));
+}
+
+#ifndef _WIN32
+TEST(ReadAll, AnythingButAPlainFileIsRefusedAtOnce) {
+  TestFolder folder;
+  const auto fifo = folder / "pipe.hex";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder.hex");
+  struct Row {
+    const char *name;
+    std::filesystem::path file;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"a pipe without a writer", fifo, std::string(kNotARegularFile)},
+      {"a device", "/dev/null", std::string(kNotARegularFile)},
+      {"a folder", folder / "folder.hex", std::generic_category().message(EISDIR)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto reading = std::async(std::launch::async, [&row] {
+      std::string contents;
+      return SystemFiles().ReadAll(row.file, 100, contents);
+    });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "ReadAll waits";
+      // A writer that comes and goes ends a reader's wait for one; until the
+      // reader waits, the writer's open fails.
+      while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int fd = open(row.file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      }
+    }
+    EXPECT_EQ(reading.get(), row.reason);
+  }
+}
+
 TEST(SaveFileSafely, KeepsTheOldFilesPermissionsAndSymbolicLinks) {
   TestFolder folder;
   const auto file = folder / "program.hex";

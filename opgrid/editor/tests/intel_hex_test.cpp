@@ -132,6 +132,21 @@ TEST(IntelHexReader, AcceptedForms) {
          b[65535] = 0x11;
          return b;
        }()},
+      {"a linear base of 0, as srec_cat writes first", ":020000040000FA\r\n:0100000011EE\r\n:00000001FF\r\n", 0,
+       {0x11}},
+      {"a segment base of 0", ":020000020000FC\r\n:0100000011EE\r\n:00000001FF\r\n", 0, {0x11}},
+      {"a segment base counts 16 bytes a unit, from its record on",
+       ":0100000011EE\r\n:020000020010EC\r\n:0100000012ED\r\n:00000001FF\r\n", 0, [] {
+         Bytes b(0x101, 0xFF);
+         b[0] = 0x11;
+         b[0x100] = 0x12;
+         return b;
+       }()},
+      {"start segment and start linear address",
+       ":0400000300000020D9\r\n:0100000011EE\r\n:0400000500000020D7\r\n:00000001FF\r\n", 0, {0x11}},
+      {"NULs, blank lines and SUB after the end record",
+       ":0100000011EE\r\n:00000001FF\r\n" + std::string("\0\0\0\r\n\r\n\x1A", 8), 0, {0x11}},
+      {"a SUB on the line after the end record, without a line end", ":0100000011EE\n:00000001FF\n\x1A", 0, {0x11}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -167,8 +182,16 @@ TEST(IntelHexReader, Faults) {
       {"end record with data", ":01000001FFFF\r\n", HexFault::WrongLength, 1},
       {"checksum", ":0100000011EE\r\n:0100010012ED\r\n" + end, HexFault::Checksum, 2},
       {"checksum of the end record", ":00000001FE\r\n", HexFault::Checksum, 1},
-      {"extended linear address", ":020000040000FA\r\n" + end, HexFault::RecordType, 1, 0, 4},
-      {"start segment address", ":0400000300000000F9\r\n" + end, HexFault::RecordType, 1, 0, 3},
+      {"record type 06", ":00000006FA\r\n" + end, HexFault::RecordType, 1, 0, 6},
+      {"address base of one byte", ":0100000400FB\r\n" + end, HexFault::WrongLength, 1},
+      {"start address of two bytes", ":020000050000F9\r\n" + end, HexFault::WrongLength, 1},
+      {"linear base past the 16-bit addresses", ":020000040001F9\r\n:0100000011EE\r\n" + end, HexFault::TooLong, 2},
+      {"segment base past the 16-bit addresses", ":020000021000EC\r\n:0100000011EE\r\n" + end, HexFault::TooLong,
+       2},
+      {"a linear base does not wrap past FFFF", ":020000040000FA\r\n:02FFFF001112DD\r\n" + end, HexFault::TooLong, 2},
+      {"SUB before the end record", "\x1A\r\n" + end, HexFault::NoColon, 1},
+      {"a record after the padding", end + "\x1A\r\n:0100000011EE\r\n", HexFault::DataAfterEnd, 3},
+      {"text after the end record", end + std::string("\0x", 2), HexFault::DataAfterEnd, 2},
       {"one address, two bytes", ":020000001112DB\r\n:0100010013EB\r\n" + end, HexFault::ConflictingByte, 2, 1},
       {"record after the end", end + ":0100000011EE\r\n", HexFault::DataAfterEnd, 2},
       {"second end record", end + "\r\n" + end, HexFault::DataAfterEnd, 3},

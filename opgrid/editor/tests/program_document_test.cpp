@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <filesystem>
@@ -33,6 +34,8 @@ using testing::WriteFile;
 using Answer = DocumentHost::SaveAnswer;
 using Bytes = std::vector<std::uint8_t>;
 using Calls = std::vector<std::string>;
+
+Bytes BytesOf(const ProgramListing &listing) { return {listing.Bytes().begin(), listing.Bytes().end()}; }
 
 std::string Utf8Name(const std::filesystem::path &path) {
   const std::u8string name = path.filename().u8string();
@@ -129,10 +132,10 @@ std::vector<int> EveryShownEntry() {
   return steps;
 }
 
-// Everything the three views and the selection show.
+// Everything the three views and the selection show, and the bytes.
 struct Views {
   std::vector<std::string> lines;
-  std::vector<std::string> byteEntries;
+  Bytes bytes;
   std::string text;
   std::optional<int> selected;
   View view;
@@ -141,12 +144,12 @@ struct Views {
 void PrintTo(const Views &views, std::ostream *out) {
   *out << views.lines.size() << " lines";
   for (std::size_t i = 0; i < views.lines.size() && i < 4; ++i) *out << " [" << views.lines[i] << "]";
-  *out << ", " << views.byteEntries.size() << " byte entries, text of " << views.text.size()
+  *out << ", " << views.bytes.size() << " bytes, text of " << views.text.size()
        << " characters, selected " << (views.selected ? std::to_string(*views.selected) : "none") << ", view "
        << static_cast<int>(views.view);
 }
 Views ViewsOf(const ProgramListing &listing) {
-  return {listing.ListingLines(), listing.ByteEntries(), listing.ListingText(), listing.SelectedLine(),
+  return {listing.ListingLines(), BytesOf(listing), listing.ListingText(), listing.SelectedLine(),
           listing.VisibleView()};
 }
 
@@ -196,7 +199,7 @@ TEST_F(ProgramDocumentTest, SavedProgramsOpenAsIfClickedAgain) {
     ClickAll(clicked, row.steps);
     const auto file = folder / "program.hex";
     ASSERT_TRUE(saver.SaveAs(file));
-    EXPECT_EQ(ReadFile(file), WriteIntelHex(ProgramBytes(clicked)));
+    EXPECT_EQ(ReadFile(file), WriteIntelHex(clicked.Bytes()));
 
     // Opening it in a window with another program, against clicking
     // "Neues Programm" and then, in the same window, the button of each byte
@@ -213,7 +216,7 @@ TEST_F(ProgramDocumentTest, SavedProgramsOpenAsIfClickedAgain) {
     ProgramDocument reader(opened, openHost);
     ASSERT_TRUE(reader.Open(file));
     reclicked.NewProgram();
-    for (const std::uint8_t byte : ProgramBytes(clicked)) {
+    for (const std::uint8_t byte : clicked.Bytes()) {
       if (byte == 255) {
         reclicked.AppendInstruction(255, ": FF ", "", false);
       } else {
@@ -228,7 +231,7 @@ TEST_F(ProgramDocumentTest, SavedProgramsOpenAsIfClickedAgain) {
       EXPECT_EQ(ViewsOf(opened), ViewsOf(clicked));
     }
     EXPECT_EQ(opened.AddressCounter(), clicked.AddressCounter());
-    EXPECT_EQ(ProgramBytes(opened), ProgramBytes(clicked));
+    EXPECT_EQ(BytesOf(opened), BytesOf(clicked));
     EXPECT_FALSE(reader.IsChanged());
     EXPECT_EQ(openHost.calls, Calls{"caption [program.hex – YKV-PROGRAMMIERHILFE 2]"});
   }
@@ -251,7 +254,7 @@ TEST_F(ProgramDocumentTest, BytesTheGridCannotMakeAreRefusedExceptFFAndTheHidden
   WriteFile(file, WriteIntelHex(Bytes{0x5A, 0xFF}));
   ASSERT_TRUE(document.Open(file));
   EXPECT_EQ(listing.ListingLines(), (std::vector<std::string>{"0: 5A  PWM2 = A", "1: FF "}));
-  EXPECT_EQ(listing.ByteEntries(), (std::vector<std::string>{" 90", " 255"}));
+  EXPECT_EQ(BytesOf(listing), (Bytes{0x5A, 0xFF}));
 }
 
 TEST_F(ProgramDocumentTest, GapsAndAnOffsetStartAreFilledFromTheLowestAddress) {
@@ -284,9 +287,10 @@ TEST_F(ProgramDocumentTest, BadFilesAreReportedAndLeaveTheProgramAsItWas) {
   tooLong += end;
   const Row rows[] = {
       {"checksum", ":0100000011EE\r\n:0100010012ED\r\n" + end, "Die Datei „bad.hex“ hat in Zeile 2 eine falsche Prüfsumme."},
-      {"record type 04", ":020000040000FA\r\n" + end,
-       "Die Datei „bad.hex“ enthält in Zeile 1 einen Datensatz vom Typ 04; gelesen werden nur die Typen 00 (Daten) "
-       "und 01 (Ende)."},
+      {"record type 06", ":00000006FA\r\n" + end,
+       "Die Datei „bad.hex“ enthält in Zeile 1 einen Datensatz vom Typ 06; gelesen werden nur die Typen 00 bis 05."},
+      {"data beyond a linear base", ":020000040001F9\r\n:0100000011EE\r\n" + end,
+       "Das Programm in der Datei „bad.hex“ ist länger als 32767 Bytes."},
       {"byte of command nibble 0", ":03000000112205C5\r\n" + end,
        "Die Datei „bad.hex“ enthält an Adresse 2 das Byte 05, das keine Anweisung ist."},
       {"empty cell of the column Ret, at its address in the file", ":0201000011E10B\r\n" + end,
@@ -336,12 +340,16 @@ TEST_F(ProgramDocumentTest, UnreadableFilesNameTheSystemsReason) {
   struct Row {
     const char *name;
     std::filesystem::path file;
-    int error;
+    std::string reason;  // empty: the system's text in the user's language
   };
+  const std::string notAFile(kNotARegularFile);
 #ifndef _WIN32
-  const Row rows[] = {{"missing", folder / "missing.hex", ENOENT}, {"a folder", folder / "folder.hex", EISDIR}};
+  const Row rows[] = {{"missing", folder / "missing.hex", std::generic_category().message(ENOENT)},
+                      {"a folder", folder / "folder.hex", std::generic_category().message(EISDIR)},
+                      {"a device", "/dev/null", notAFile}};
 #else
-  const Row rows[] = {{"missing", folder / "missing.hex", 0}, {"a folder", folder / "folder.hex", 0}};
+  const Row rows[] = {
+      {"missing", folder / "missing.hex", ""}, {"a folder", folder / "folder.hex", ""}, {"a device", "NUL", notAFile}};
 #endif
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -349,16 +357,63 @@ TEST_F(ProgramDocumentTest, UnreadableFilesNameTheSystemsReason) {
     const Calls calls = host.TakeCalls();
     ASSERT_EQ(calls.size(), 1u);
     const std::string start = "message [Die Datei „" + Utf8Name(row.file) + "“ kann nicht gelesen werden: ";
-#ifndef _WIN32
-    EXPECT_EQ(calls[0], start + std::generic_category().message(row.error) + ".]");
-#else
-    EXPECT_TRUE(calls[0].starts_with(start)) << calls[0];
-    EXPECT_GT(calls[0].size(), start.size() + 3) << calls[0];
-#endif
+    if (!row.reason.empty()) {
+      EXPECT_EQ(calls[0], start + row.reason + ".]");
+    } else {
+      EXPECT_TRUE(calls[0].starts_with(start)) << calls[0];
+      EXPECT_GT(calls[0].size(), start.size() + 3) << calls[0];
+    }
     EXPECT_EQ(ViewsOf(listing), before);
     EXPECT_EQ(document.File(), std::nullopt);
   }
 }
+
+#ifndef _WIN32
+// The same program written by three other tools, each with records it adds
+// unasked (an address base, a start address): every file opens to the
+// program's bytes. The tools are Debian's, which scripts/install-deps.sh
+// installs.
+TEST_F(ProgramDocumentTest, FilesWrittenByOtherToolsOpenToTheSameBytes) {
+  Bytes program;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (const CatalogueEntry &entry : InstructionCatalogue())
+      if (entry.shown) program.push_back(entry.value);
+    program.push_back(0xFF);
+  }
+  const auto bin = folder / "program.bin";
+  WriteFile(bin, std::string(program.begin(), program.end()));
+  const std::string in = "'" + bin.string() + "'";
+  struct Row {
+    const char *tool;
+    std::string command;  // with OUT for the file it writes
+    const char *added;    // a record the tool adds to the data and the end
+  };
+  const Row rows[] = {
+      {"srec_cat", "srec_cat " + in + " -binary -o OUT -intel", ":020000040000FA"},
+      {"objcopy", "objcopy -I binary -O ihex --set-start 0x20 " + in + " OUT", ":0400000300000020D9"},
+      // Debian's python3, to which python3-intelhex belongs.
+      {"python3-intelhex",
+       "/usr/bin/python3 -c \"from intelhex import IntelHex; h = IntelHex(); h.loadbin(" + in +
+           "); h.start_addr = {'EIP': 0x20}; h.write_hex_file(OUT)\"",
+       ":0400000500000020D7"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.tool);
+    const auto file = folder / (std::string(row.tool) + ".hex");
+    std::string command = row.command;
+    command.replace(command.find("OUT"), 3, "'" + file.string() + "'");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_NE(ReadFile(file).find(row.added), std::string::npos) << ReadFile(file);
+
+    ProgramListing opened;
+    FakeHost openHost;
+    ProgramDocument reader(opened, openHost);
+    EXPECT_TRUE(reader.Open(file));
+    EXPECT_EQ(openHost.calls, Calls{"caption [" + std::string(row.tool) + ".hex – YKV-PROGRAMMIERHILFE 2]"});
+    EXPECT_EQ(BytesOf(opened), program);
+  }
+}
+#endif
 
 TEST_F(ProgramDocumentTest, ChangedStateAndCaption) {
   const std::string title = "YKV-PROGRAMMIERHILFE 2";
@@ -380,7 +435,8 @@ TEST_F(ProgramDocumentTest, ChangedStateAndCaption) {
       {{"deleted down to nothing", false, saved}, [&] { Click(listing, kDelete); }},
       {{"the saved instruction again", false, saved}, [&] { Click(listing, 0x11); }},
       {{"FF pair", true, changed}, [&] { Click(listing, kFF); }},
-      {{"Neues Programm forgets the file", false, title}, [&] { document.NewProgramCommand(); }},
+      {{"Neues Programm on the saved program forgets the file", false, title},
+       [&] { ClickAll(listing, {kDelete, kDelete}), document.NewProgramCommand(); }},
       {{"a new program is changed", true, title}, [&] { Click(listing, 0x11); }},
       {{"opened", false, saved}, [&] { ASSERT_TRUE(document.Open(file)); }},
   };
@@ -411,14 +467,17 @@ void ExpectCalls(const Calls &calls, const Calls &expected) {
   EXPECT_TRUE(same) << ::testing::PrintToString(calls) << "\nexpected " << ::testing::PrintToString(expected);
 }
 
-TEST_F(ProgramDocumentTest, ClosingAsksOnlyWhenChanged) {
+// Closing the window and "Neues Programm" ask the same question; both go
+// ahead only when the changes are saved or discarded. Closing leaves the
+// program as it is, "Neues Programm" then empties it and forgets the file.
+TEST_F(ProgramDocumentTest, ClosingAndNeuesProgrammAskOnlyWhenChanged) {
   struct Row {
     const char *name;
     bool savedFirst;  // "= 1" saved as p.hex before the steps
     std::vector<int> steps;
     std::optional<Answer> answer;
     std::optional<std::string> saveName;  // the save dialog's reply, when it comes ("": cancelled)
-    bool closes;
+    bool proceeds;
     Calls calls;
     std::string fileAfter;  // p.hex's contents afterwards ("" when there is none)
   };
@@ -429,6 +488,7 @@ TEST_F(ProgramDocumentTest, ClosingAsksOnlyWhenChanged) {
   const std::string two = WriteIntelHex(Bytes{0x11, 0x12});
   const Row rows[] = {
       {"empty program", false, {kDelete}, {}, {}, true, {}, ""},
+      {"never saved, Verwerfen", false, {}, Answer::Discard, {}, true, {question}, ""},
       {"emptied after a save", true, {kDelete}, {}, {}, true, {}, one},
       {"unchanged since the save", true, {}, {}, {}, true, {}, one},
       {"the saved bytes again", true, {kDelete, 0x11}, {}, {}, true, {}, one},
@@ -441,30 +501,44 @@ TEST_F(ProgramDocumentTest, ClosingAsksOnlyWhenChanged) {
       {"never saved, the save fails", false, {0x12}, Answer::Save, "no-folder/p.hex", false,
        {question, saveDialog, "message [Die Datei „p.hex“ kann nicht gespeichert werden: *"}, ""},
   };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    TestFolder rowFolder;
-    const auto file = rowFolder / "p.hex";
-    ProgramListing program;
-    FakeHost rowHost;
-    ProgramDocument doc(program, rowHost);
-    Click(program, 0x11);
-    if (row.savedFirst) {
-      ASSERT_TRUE(doc.SaveAs(file));
-    }
-    ClickAll(program, row.steps);
-    doc.ProgramEdited();
-    const Views before = ViewsOf(program);
-    rowHost.TakeCalls();
-    if (row.answer) rowHost.answers.push_back(*row.answer);
-    if (row.saveName && row.saveName->empty()) rowHost.saveNames.push_back(std::nullopt);
-    if (row.saveName && !row.saveName->empty()) rowHost.saveNames.push_back(rowFolder / *row.saveName);
+  for (const bool newProgram : {false, true}) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(newProgram ? "Neues Programm: " : "closing: ") + row.name);
+      TestFolder rowFolder;
+      const auto file = rowFolder / "p.hex";
+      ProgramListing program;
+      FakeHost rowHost;
+      ProgramDocument doc(program, rowHost);
+      Click(program, 0x11);
+      if (row.savedFirst) {
+        ASSERT_TRUE(doc.SaveAs(file));
+      }
+      ClickAll(program, row.steps);
+      doc.ProgramEdited();
+      const Views before = ViewsOf(program);
+      rowHost.TakeCalls();
+      if (row.answer) rowHost.answers.push_back(*row.answer);
+      if (row.saveName && row.saveName->empty()) rowHost.saveNames.push_back(std::nullopt);
+      if (row.saveName && !row.saveName->empty()) rowHost.saveNames.push_back(rowFolder / *row.saveName);
 
-    EXPECT_EQ(doc.CloseRequested(), row.closes);
-    ExpectCalls(rowHost.TakeCalls(), row.calls);
-    EXPECT_EQ(ReadFile(file), row.fileAfter);
-    // Whatever the answer, the program itself stays as it was.
-    EXPECT_EQ(ViewsOf(program), before);
+      Calls expected = row.calls;
+      if (newProgram) {
+        doc.NewProgramCommand();
+        // A program that belonged to a file no longer does.
+        if (row.proceeds && !row.fileAfter.empty()) expected.push_back("caption [YKV-PROGRAMMIERHILFE 2]");
+      } else {
+        EXPECT_EQ(doc.CloseRequested(), row.proceeds);
+      }
+      ExpectCalls(rowHost.TakeCalls(), expected);
+      EXPECT_EQ(ReadFile(file), row.fileAfter);
+      if (newProgram && row.proceeds) {
+        EXPECT_EQ(program.AddressCounter(), 0);
+        EXPECT_EQ(doc.File(), std::nullopt);
+        EXPECT_FALSE(doc.IsChanged());
+      } else {
+        EXPECT_EQ(ViewsOf(program), before);
+      }
+    }
   }
 }
 

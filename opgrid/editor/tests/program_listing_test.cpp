@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace opgrid::editor {
 namespace {
 
 using Events = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BytesOf(const ProgramListing &listing) { return {listing.Bytes().begin(), listing.Bytes().end()}; }
 
 // Writes every notification down as one readable text.
 class RecordingObserver final : public ListingObserver {
@@ -59,7 +63,7 @@ class ProgramListingTest : public ::testing::Test {
 
   // Both sequences agree with the counter and every line starts with its address.
   void ExpectConsistent() const {
-    ASSERT_EQ(listing.ListingLines().size(), listing.ByteEntries().size());
+    ASSERT_EQ(listing.ListingLines().size(), listing.Bytes().size());
     ASSERT_EQ(static_cast<int>(listing.ListingLines().size()), listing.AddressCounter());
     if (listing.SelectedLine()) {
       EXPECT_LT(*listing.SelectedLine(), listing.AddressCounter());
@@ -89,7 +93,7 @@ TEST(TextForms, HexAndDecimalTexts) {
 TEST_F(ProgramListingTest, StartsEmptyInTheListingView) {
   EXPECT_EQ(listing.AddressCounter(), 0);
   EXPECT_TRUE(listing.ListingLines().empty());
-  EXPECT_TRUE(listing.ByteEntries().empty());
+  EXPECT_TRUE(listing.Bytes().empty());
   EXPECT_EQ(listing.SelectedLine(), std::nullopt);
   EXPECT_EQ(listing.ListingText(), "");
   EXPECT_EQ(listing.VisibleView(), View::ListingView);
@@ -98,8 +102,7 @@ TEST_F(ProgramListingTest, StartsEmptyInTheListingView) {
 TEST_F(ProgramListingTest, FirstAppendAddsLineByteEntryAndSelection) {
   Click(listing, 0x11);  // "= 1"
   EXPECT_EQ(listing.ListingLines(), std::vector<std::string>{"0: 11  Port=1"});
-  EXPECT_EQ(listing.ByteEntries(), std::vector<std::string>{" 17"});
-  EXPECT_EQ(listing.ByteEntry(0), " 17");
+  EXPECT_EQ(BytesOf(listing), Bytes{17});
   EXPECT_EQ(listing.AddressCounter(), 1);
   EXPECT_EQ(listing.SelectedLine(), 0);
   EXPECT_EQ(listing.ListingText(), "");
@@ -117,7 +120,8 @@ TEST_F(ProgramListingTest, AddressTextsGrowWithoutFixedWidth) {
   const Row rows[] = {{0, "0: 40  A=0"}, {15, "F: 40  A=0"}, {16, "10: 40  A=0"}, {255, "FF: 40  A=0"},
                       {256, "100: 40  A=0"}};
   for (const Row &row : rows) EXPECT_EQ(listing.ListingLine(row.index), row.line) << row.index;
-  EXPECT_EQ(listing.ByteEntry(256), " 64");
+  EXPECT_EQ(listing.Bytes()[256], 0x40);
+  EXPECT_EQ(observer.events.end()[-2], "LineAppended 256 [100: 40  A=0] [ 64]");
   EXPECT_EQ(listing.SelectedLine(), 256);
 }
 
@@ -142,9 +146,13 @@ TEST_F(ProgramListingTest, LinesJoinAddressCodeTextAndMnemonicVerbatim) {
     SCOPED_TRACE(row.name);
     ProgramListing program;
     ClickTimes(program, 0x20, row.address);
+    RecordingObserver appended;
+    program.SetObserver(&appended);
     Click(program, row.value);
     EXPECT_EQ(program.ListingLine(row.address), row.line);
-    EXPECT_EQ(program.ByteEntry(row.address), row.byteEntry);
+    EXPECT_EQ(appended.events.front(), "LineAppended " + std::to_string(row.address) + " [" + row.line + "] [" +
+                                           row.byteEntry + "]");
+    EXPECT_EQ(program.Bytes()[static_cast<std::size_t>(row.address)], row.value);
     EXPECT_EQ(program.AddressCounter(), row.address + 1);
   }
 }
@@ -157,7 +165,7 @@ TEST_F(ProgramListingTest, EmptyMnemonicAddsNothingAfterTheCodeText) {
 TEST_F(ProgramListingTest, FFPairOnEmptyProgram) {
   listing.AppendFFPair();
   EXPECT_EQ(listing.ListingLines(), (std::vector<std::string>{"0: FF ", "1: FF "}));
-  EXPECT_EQ(listing.ByteEntries(), (std::vector<std::string>{" 255", " 255"}));
+  EXPECT_EQ(BytesOf(listing), (Bytes{255, 255}));
   EXPECT_EQ(listing.AddressCounter(), 2);
   EXPECT_EQ(listing.SelectedLine(), 1);
   EXPECT_EQ(observer.Take(), (Events{"LineAppended 0 [0: FF ] [ 255]", "SelectionChanged 0",
@@ -174,7 +182,7 @@ TEST_F(ProgramListingTest, FFPairContinuesAtTheCounterAndDeleteTakesOnlyTheSecon
   listing.DeleteLastInstruction();
   EXPECT_EQ(listing.AddressCounter(), 6);
   EXPECT_EQ(listing.ListingLine(5), "5: FF ");
-  EXPECT_EQ(listing.ByteEntry(5), " 255");
+  EXPECT_EQ(BytesOf(listing), (Bytes{17, 17, 17, 17, 17, 255}));
   ExpectConsistent();
 }
 
@@ -184,7 +192,7 @@ TEST_F(ProgramListingTest, DeleteKeepsAnEarlierSelection) {
   observer.Take();
   listing.DeleteLastInstruction();
   EXPECT_EQ(listing.ListingLines(), (std::vector<std::string>{"0: 11  Port=1", "1: 11  Port=1"}));
-  EXPECT_EQ(listing.ByteEntries().size(), 2u);
+  EXPECT_EQ(BytesOf(listing), (Bytes{17, 17}));
   EXPECT_EQ(listing.SelectedLine(), 0);
   EXPECT_EQ(observer.Take(), Events{"LastLineRemoved 2"});
 
@@ -219,7 +227,7 @@ TEST_F(ProgramListingTest, DeleteDownToNothingThenOnEmptyChangesNothing) {
   listing.DeleteLastInstruction();
   EXPECT_EQ(listing.AddressCounter(), 0);
   EXPECT_TRUE(listing.ListingLines().empty());
-  EXPECT_TRUE(listing.ByteEntries().empty());
+  EXPECT_TRUE(listing.Bytes().empty());
   const std::string text = listing.ListingText();
   observer.Take();
 
@@ -268,7 +276,7 @@ TEST_F(ProgramListingTest, HoldsAtMost32767Instructions) {
   Click(listing, 0x11);
   listing.AppendFFPair();
   EXPECT_EQ(listing.AddressCounter(), 32767);
-  EXPECT_EQ(listing.ByteEntries().size(), 32767u);
+  EXPECT_EQ(listing.Bytes().size(), 32767u);
   EXPECT_EQ(listing.SelectedLine(), 3);
   EXPECT_EQ(listing.ListingText(), "");
   EXPECT_TRUE(observer.Take().empty());
@@ -289,7 +297,7 @@ TEST_F(ProgramListingTest, NewProgramReturnsToTheStartAndReportsEachChange) {
   listing.NewProgram();
   EXPECT_EQ(listing.AddressCounter(), 0);
   EXPECT_TRUE(listing.ListingLines().empty());
-  EXPECT_TRUE(listing.ByteEntries().empty());
+  EXPECT_TRUE(listing.Bytes().empty());
   EXPECT_EQ(listing.SelectedLine(), std::nullopt);
   EXPECT_EQ(listing.ListingText(), "");
   EXPECT_EQ(listing.VisibleView(), View::ListingView);
@@ -323,7 +331,7 @@ TEST_F(ProgramListingTest, ShowViewSwitchesOnlyWhenTheViewChanges) {
   listing.AppendFFPair();
   listing.DeleteLastInstruction();
   EXPECT_EQ(listing.VisibleView(), View::ByteView);
-  EXPECT_EQ(listing.ByteEntries(), (std::vector<std::string>{" 17", " 255"}));
+  EXPECT_EQ(BytesOf(listing), (Bytes{17, 255}));
   observer.Take();
 
   listing.ShowView(View::ListingView);

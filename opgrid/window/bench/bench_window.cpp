@@ -183,6 +183,9 @@ std::filesystem::path WriteProgramFile(const char *name, std::size_t bytes) {
 void MeasureOpen(opgrid::window::QtWindow &window) {
   opgrid::window::Form1 &form = window.Window();
   const std::filesystem::path file = WriteProgramFile("bench_window_open.hex", opgrid::editor::kMaxInstructions);
+  // "Neues Programm" would ask about the unsaved program left by the last
+  // measurement; the opened file's program it empties at once.
+  while (window.Listing().AddressCounter() > 0) form.Perform({Command::DeleteLastInstruction});
   std::vector<double> samples;
   for (int i = 0; i < 7; ++i) {
     form.Perform({Command::NewProgram});

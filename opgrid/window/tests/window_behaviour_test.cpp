@@ -200,6 +200,8 @@ TEST_F(WindowBehaviour, ClicksAppendInstructionsAndSwitchViews) {
   for (const ClickCase &row : kClickCases) {
     SCOPED_TRACE(row.name);
     Fresh();
+    // "Neues Programm" asks first about a changed program; these rows discard it.
+    window_->Dialogs().answers.push_back(window_test::ScriptedDialogs::SaveAnswer::Discard);
     ClickAll(row.clicks);
     EXPECT_EQ(window_->Lines("List1"), row.listing);
     EXPECT_EQ(window_->Lines("List2"), row.bytes);
@@ -637,6 +639,7 @@ TEST_F(WindowDevice, EnterInThePortBoxAndTheAccessKeysStartTheirOperations) {
   window_->PressAlt('F');
   window_->PressAlt('Z');
   EXPECT_EQ(window_->Lines("List1"), (std::vector<std::string>{"0: 11  Port=1", "1: FF "}));
+  window_->Dialogs().answers.push_back(window_test::ScriptedDialogs::SaveAnswer::Discard);
   window_->PressAlt('N');
   window_->PressAlt('P');
   EXPECT_TRUE(window_->Marked("Option1"));
@@ -853,7 +856,6 @@ const CloseCase kCloseCases[] = {
     {"saved and unchanged", {}, true, {}, {}, false, true},
     {"saved, then changed", {"Grid12"}, true, {Answer::Discard}, {}, true, true},
     {"changed, then deleted down to nothing", {"Grid11", "Command115"}, false, {}, {}, false, true},
-    {"a new program after a change", {"Grid11", "Command114"}, false, {}, {}, false, true},
 };
 
 // Over the device link and the lineio double: a close that goes ahead closes
@@ -911,7 +913,7 @@ struct BadFileCase {
 };
 const BadFileCase kBadFiles[] = {
     {"checksum", ":0100000012EE\r\n:00000001FF\r\n", "Zeile 1 eine falsche Prüfsumme"},
-    {"record type", ":0100000012ED\r\n:020000040000FA\r\n:00000001FF\r\n", "Typ 04"},
+    {"record type", ":0100000012ED\r\n:00000006FA\r\n:00000001FF\r\n", "Typ 06"},
     {"no instruction", ":020000001100ED\r\n:00000001FF\r\n", "Adresse 1 das Byte 00"},
     {"not Intel HEX", "Port=1\r\n", "keine Intel-HEX-Datei"},
     {"missing", nullptr, "kann nicht gelesen werden"},
@@ -952,6 +954,72 @@ TEST_F(WindowBehaviour, TheListingBoxesOfferTheFileCommandsInTheirContextMenu) {
   ASSERT_GT(text.size(), fileEntries.size() + 2);
   EXPECT_EQ(Lines(text.end() - 4, text.end()), fileEntries);
   EXPECT_TRUE(window_->Dialogs().calls.empty());
+}
+
+// --- "Neues Programm" over unsaved changes -------------------------------------------
+// It asks the question that closing asks, and empties the program only when
+// the changes were saved or discarded.
+
+struct NewProgramCase {
+  const char *name;
+  bool saveFirst;                  // "= 1" saved as the file before the clicks
+  std::vector<std::string> clicks;
+  std::vector<Answer> answers;     // to the question
+  std::vector<bool> saveDialog;    // a name is given (true) or the dialog cancelled
+  bool saveFails;                  // the name given is in a folder that does not exist
+  bool asked;
+  bool emptied;
+  const char *fileAfter;           // the file's contents afterwards
+};
+const NewProgramCase kNewProgramCases[] = {
+    {"empty program", false, {}, {}, {}, false, false, true, ""},
+    {"saved and unchanged", true, {}, {}, {}, false, false, true, ":0100000011EE\r\n:00000001FF\r\n"},
+    {"changed, Abbrechen", false, {"Grid11"}, {Answer::Cancel}, {}, false, true, false, ""},
+    {"changed, Verwerfen", false, {"Grid11"}, {Answer::Discard}, {}, false, true, true, ""},
+    {"changed, Speichern asks for a name", false, {"Grid11"}, {Answer::Save}, {true}, false, true, true,
+     ":0100000011EE\r\n:00000001FF\r\n"},
+    {"changed, Speichern, the dialog cancelled", false, {"Grid11"}, {Answer::Save}, {false}, false, true, false, ""},
+    {"changed, Speichern, the save fails", false, {"Grid11"}, {Answer::Save}, {true}, true, true, false, ""},
+    {"saved, then changed, Speichern saves to the file", true, {"Grid12"}, {Answer::Save}, {}, false, true, true,
+     ":020000001112DB\r\n:00000001FF\r\n"},
+};
+
+TEST_F(WindowBehaviour, NeuesProgrammAsksFirstWhenTheProgramWasChanged) {
+  const TestFolder folder;
+  for (const NewProgramCase &row : kNewProgramCases) {
+    SCOPED_TRACE(row.name);
+    const auto file = folder / (std::string(row.name) + ".hex");
+    const auto target = row.saveFails ? folder / "no folder" / "p.hex" : file;
+    if (row.saveFirst) {
+      ComposeAndSave({"Grid11"}, file);
+    } else {
+      Fresh();
+    }
+    ClickAll(row.clicks);
+    window_->Dialogs().TakeCalls();
+    for (const Answer answer : row.answers) window_->Dialogs().answers.push_back(answer);
+    for (const bool named : row.saveDialog) {
+      window_->Dialogs().saveNames.push_back(named ? std::optional(target) : std::nullopt);
+    }
+    const Lines before = window_->Lines("List1");
+    const std::string caption = window_->Caption();
+
+    window_->Click("Command114");
+    const Lines calls = window_->Dialogs().TakeCalls();
+    EXPECT_EQ(!calls.empty() && calls.front() == kAsk, row.asked);
+    EXPECT_EQ(window_->Lines("List1"), row.emptied ? Lines{} : before);
+    EXPECT_EQ(window_->Lines("List2").size(), window_->Lines("List1").size());
+    EXPECT_EQ(window_->Caption(), row.emptied ? kTitle : caption);
+    EXPECT_EQ(ReadFile(file), row.fileAfter);
+    const Lines messages = window_->Messages();
+    EXPECT_EQ(messages.size(), row.saveFails ? 1u : 0u);
+    if (row.saveFails && !messages.empty()) {
+      EXPECT_NE(messages[0].find("kann nicht gespeichert werden"), std::string::npos) << messages[0];
+    }
+    // The new program is unchanged: asked nothing again (a question would
+    // find no answer and fail the test).
+    if (row.emptied) window_->Click("Command114");
+  }
 }
 
 }  // namespace
