@@ -159,32 +159,43 @@ void ProgramDocument::NewProgramCommand() {
 
 void ProgramDocument::ProgramEdited() { RefreshCaption(); }
 
-bool ProgramDocument::Open(const std::filesystem::path &file) {
+ProgramFileContents ReadProgramFile(const std::filesystem::path &file, FileSystem &files) {
+  ProgramFileContents read;
   std::string contents;
-  if (const std::string reason = files_.ReadAll(file, kMaxFileBytes, contents); !reason.empty()) {
-    host_.ShowMessage("Die Datei " + Quoted(file) + " kann nicht gelesen werden: " + reason + ".");
-    return false;
+  if (const std::string reason = files.ReadAll(file, kMaxFileBytes, contents); !reason.empty()) {
+    read.message = "Die Datei " + Quoted(file) + " kann nicht gelesen werden: " + reason + ".";
+    return read;
   }
   if (contents.size() > kMaxFileBytes) {
-    host_.ShowMessage("Die Datei " + Quoted(file) + " ist zu groß für ein Programm.");
-    return false;
+    read.message = "Die Datei " + Quoted(file) + " ist zu groß für ein Programm.";
+    return read;
   }
-  const HexImage image = ReadIntelHex(contents, static_cast<std::size_t>(kMaxInstructions));
+  HexImage image = ReadIntelHex(contents, static_cast<std::size_t>(kMaxInstructions));
   if (image.fault != HexFault::None) {
-    host_.ShowMessage(HexFaultMessage(file, image));
+    read.message = HexFaultMessage(file, image);
+    return read;
+  }
+  read.firstAddress = image.firstAddress;
+  read.bytes = std::move(image.bytes);
+  return read;
+}
+
+bool ProgramDocument::Open(const std::filesystem::path &file) {
+  ProgramFileContents read = ReadProgramFile(file, files_);
+  if (!read.message.empty()) {
+    host_.ShowMessage(read.message);
     return false;
   }
-  for (std::size_t i = 0; i < image.bytes.size(); ++i) {
-    if (!IsInstructionByte(image.bytes[i])) {
-      host_.ShowMessage("Die Datei " + Quoted(file) + " enthält an Adresse " +
-                        HexText(image.firstAddress + static_cast<int>(i)) + " das Byte " +
-                        TwoHexDigits(image.bytes[i]) + ", das keine Anweisung ist.");
+  for (std::size_t i = 0; i < read.bytes.size(); ++i) {
+    if (!IsInstructionByte(read.bytes[i])) {
+      host_.ShowMessage("Die Datei " + Quoted(file) + " enthält an Adresse " + HexText(read.firstAddress + static_cast<int>(i)) +
+                        " das Byte " + TwoHexDigits(read.bytes[i]) + ", das keine Anweisung ist.");
       return false;
     }
   }
-  RebuildProgram(listing_, image.bytes);
+  RebuildProgram(listing_, read.bytes);
   file_ = FullPath(file);
-  savedBytes_ = image.bytes;
+  savedBytes_ = std::move(read.bytes);
   RefreshCaption();
   return true;
 }

@@ -105,6 +105,17 @@ class DocumentHost {
   ~DocumentHost() = default;
 };
 
+// A program file's bytes from its lowest address, or the message that says
+// why it cannot be read (the one the window shows; it names the file).
+// Reading checks the file and the Intel HEX text, not whether each byte is
+// an instruction.
+struct ProgramFileContents {
+  int firstAddress = 0;  // the lowest address of the file that holds data
+  std::vector<std::uint8_t> bytes;
+  std::string message;  // empty when the bytes were read
+};
+ProgramFileContents ReadProgramFile(const std::filesystem::path &file, FileSystem &files = SystemFiles());
+
 class ProgramDocument {
  public:
   // `listing` and `host` outlive the document. `files` is the seam for tests.

@@ -18,33 +18,17 @@ constexpr int kExitDone = 0;
 constexpr int kExitUnknownInstruction = 1;
 constexpr int kExitBadCall = 2;
 
-// The program document's open, with its message kept instead of shown: so
-// the command reads a file exactly as the window's open does, and says why
-// in the same words when it cannot.
-class CapturingHost final : public editor::DocumentHost {
- public:
-  SaveAnswer AskSaveChanges(std::string_view) override { return SaveAnswer::Cancel; }
-  std::optional<std::filesystem::path> AskOpenFileName() override { return std::nullopt; }
-  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &,
-                                                       const std::filesystem::path &) override {
-    return std::nullopt;
-  }
-  void ShowMessage(std::string_view text) override { message.assign(text); }
-  void ShowCaption(std::string_view) override {}
-
-  std::string message;
-};
-
+// The program file as the window's open reads it, with the same message
+// when it cannot; but any byte may stand in it, as in the board's memory:
+// one that is no instruction stops the run where it is reached.
 std::optional<std::vector<std::uint8_t>> ReadProgramFile(const std::string &name, std::string &message) {
-  editor::ProgramListing listing;
-  CapturingHost host;
-  editor::ProgramDocument document(listing, host);
   const std::u8string utf8(name.begin(), name.end());
-  if (!document.Open(std::filesystem::path(utf8))) {
-    message = std::move(host.message);
+  editor::ProgramFileContents read = editor::ReadProgramFile(std::filesystem::path(utf8));
+  if (!read.message.empty()) {
+    message = std::move(read.message);
     return std::nullopt;
   }
-  return editor::ProgramBytes(listing);
+  return std::move(read.bytes);
 }
 
 struct Options {

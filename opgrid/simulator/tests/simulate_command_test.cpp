@@ -101,7 +101,7 @@ TEST(SimulateCommand, AProgramLongerThanTheBoardRunsItsFirst256BytesWithANote) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST(SimulateCommand, AFileThatCannotBeReadGetsTheOpensMessage) {
+TEST(SimulateCommand, AFileThatCannotBeReadGetsTheOpensMessageButAnyByteIsRead) {
   TestFolder folder;
   const std::filesystem::path bad = folder / "bad.hex";
   editor::testing::WriteFile(bad, ":0100000011EF\r\n:00000001FF\r\n");
@@ -117,9 +117,12 @@ TEST(SimulateCommand, AFileThatCannotBeReadGetsTheOpensMessage) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
 
+  // A byte that no button makes is read all the same, as the board's memory
+  // would hold it, and stops the run where it is reached.
   result = Simulate({name(notAnInstruction)});
-  EXPECT_EQ(result.err, "Die Datei „zero.hex“ enthält an Adresse 1 das Byte 00, das keine Anweisung ist.\n");
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "0\tPort=1\n0\tHalt: An Adresse 1 steht 00, kein Befehl des Boards\n");
+  EXPECT_EQ(result.status, 1);
 
   result = Simulate({name(folder / "missing.hex"), "--ms", "5"});
   EXPECT_TRUE(result.err.starts_with("Die Datei „missing.hex“ kann nicht gelesen werden: ")) << result.err;

@@ -25,6 +25,7 @@
 #include "../../../editor/tests/test_folder.h"
 #include "../../tests/recording_panel.h"
 #include "../../tests/renderer_driver.h"
+#include "commandline/command_line.h"
 #include "qt_application.h"
 #include "window/qt/controls.h"
 #include "window/qt/qt_window.h"
@@ -174,7 +175,7 @@ TEST(ProgramFileEndToEnd, ACommandLineWithMoreThanOneFileOrAnOptionIsRefused) {
     SCOPED_TRACE(arguments.front());
     const ProgramRun run = RunOpgrid(arguments, "", folder);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, std::string(opgrid::window::kUsage) + "\n");
+    EXPECT_EQ(run.errors, opgrid::commandline::UsageText() + "\n");
   }
 }
 
