@@ -407,8 +407,8 @@ TEST_F(Hooked, ClockAndDelayRunInMillisecondsOfTheMonotonicClock) {
   EXPECT_DOUBLE_EQ(TIMEREAD(), 0.0);
   g_virtualNs += 1500000;
   EXPECT_DOUBLE_EQ(TIMEREAD(), 1.5);
-  // DELAY sleeps for most of the wait, spins out at most the margin (2 ms
-  // of 1 us readings) and is never early.
+  // DELAY sleeps for most of the wait, spins out no more than the margin
+  // (well under 1 ms of 1 us readings) and is never early.
   g_readingNs = 1000;
   struct Row {
     double ms;
@@ -424,7 +424,7 @@ TEST_F(Hooked, ClockAndDelayRunInMillisecondsOfTheMonotonicClock) {
     EXPECT_GE(elapsed, row.ms);
     EXPECT_LE(elapsed, row.ms + 0.005);
     EXPECT_EQ(g_sleeps, row.sleeps);
-    EXPECT_LE(g_readings, 2000 + 10);
+    EXPECT_LE(g_readings, 1000);
   }
   g_readingNs = 0;
   const std::int64_t before = g_virtualNs;
