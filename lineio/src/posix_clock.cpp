@@ -47,17 +47,17 @@ bool NiceOfClass(std::uint32_t priorityClass, int &nice) {
 // gets the best level the process may take, as Windows quietly gives HIGH for
 // REALTIME; only a real failure counts.
 bool SetThreadNice(pid_t tid, int nice) {
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
+  if (Sys().setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
   if (errno == ESRCH) return true;  // the thread has ended meanwhile
   if (errno != EACCES && errno != EPERM) return false;
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NICE, &limit) != 0) return true;
+  if (Sys().getrlimit(RLIMIT_NICE, &limit) != 0) return true;
   const int best = kNiceCeiling - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kNiceRange));
   errno = 0;
-  const int present = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  const int present = Sys().getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
   if (errno != 0) return true;
   const int target = std::max(nice, best);
-  if (target < present) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target);
+  if (target < present) Sys().setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target);
   return true;
 }
 
@@ -105,16 +105,16 @@ int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {
     return 0;
   }
   // On Linux a nice level belongs to one thread: set it for each of them.
-  DIR *tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return SetThreadNice(::gettid(), nice) ? 1 : 0;
+  DIR *tasks = Sys().opendir("/proc/self/task");
+  if (tasks == nullptr) return SetThreadNice(Sys().gettid(), nice) ? 1 : 0;
   bool ok = true;
-  while (const dirent *entry = ::readdir(tasks)) {
+  while (const dirent *entry = Sys().readdir(tasks)) {
     char *end = nullptr;
     const long tid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || tid <= 0) continue;
     ok = SetThreadNice(static_cast<pid_t>(tid), nice) && ok;
   }
-  ::closedir(tasks);
+  Sys().closedir(tasks);
   return ok ? 1 : 0;
 }
 
