@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +75,25 @@ TEST(PosixNames, EveryComNumberFromOneTo255AndNothingElse) {
     }
   }
   EXPECT_EQ(os::CreateFileA(nullptr), os::kInvalidHandle);
+}
+
+TEST(PosixNames, AMapFolderThatCannotBeSearchedLeadsNowhere) {
+  namespace fs = std::filesystem;
+  ptytest::DeviceMap map;
+  const fs::path folder = fs::path(map.Root()) / "lineio";
+  using lineio::os::posix::DevicePath;
+  map.Map(3, map.Root() + "/nothing-here");
+  EXPECT_EQ(DevicePath(3), map.Entry(3));  // an entry, whatever it leads to
+  map.Unmap(3);
+  EXPECT_EQ(DevicePath(3), "/dev/ttyS2");  // no entry: the fallback
+  fs::remove_all(folder);
+  EXPECT_EQ(DevicePath(3), "/dev/ttyS2");  // no folder: no map at all
+  // A plain file where the folder belongs: the entry cannot be looked for,
+  // so nothing is opened rather than the fallback (checked first, so that a
+  // fault never reaches an open of /dev/ttyS2).
+  std::ofstream(folder.string()) << "not a folder\n";
+  ASSERT_EQ(DevicePath(3), "");
+  EXPECT_EQ(os::CreateFileA("COM3"), os::kInvalidHandle);
 }
 
 // ---- The fallback device, in a private mount namespace --------------------
@@ -239,6 +260,34 @@ TEST(PosixConsole, EveryConsoleTheKernelListsIsRefused) {
     SCOPED_TRACE(row.name);
     g_consoleList = row.list;
     EXPECT_EQ(OpensAndReaches("COM1", pty, byte++), !row.refused);
+  }
+  lineio_test_syscalls = g_real;
+}
+
+TEST(PosixConsole, TheFixedTerminalsAreRefusedByTheirDeviceNumbers) {
+  g_real = lineio_test_syscalls;
+  lineio_test_syscalls.open = ConsoleOpen;
+  g_consoleList = "\n";  // the kernel lists no console: only the fixed numbers count
+  struct Row {
+    const char *name;
+    unsigned major;
+    unsigned minor;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"/dev/tty", 5, 0, true},
+      {"/dev/console", 5, 1, true},
+      {"/dev/ptmx", 5, 2, true},
+      {"the number after them", 5, 3, false},
+      {"/dev/tty0", 4, 0, true},
+      {"/dev/tty63", 4, 63, true},
+      {"/dev/ttyS0, COM1's default device", 4, 64, false},
+      {"/dev/ttyS1", 4, 65, false},
+      {"a pty slave", 136, 0, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(lineio::os::posix::IsConsoleOrTerminal(makedev(row.major, row.minor)), row.refused);
   }
   lineio_test_syscalls = g_real;
 }
