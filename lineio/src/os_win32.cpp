@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -202,20 +203,29 @@ HANDLE CreateHighResolutionTimer(CreateTimerFunction create) {
 
 // CreateWaitableTimerExW where the system makes high-resolution timers with
 // it, else null (then every wait is spun whole, as fine as ever). Looked up
-// once, at run time, so that the library still loads on a system without it
-// and imports nothing but kernel32.
+// at the first sleep, at run time, so that the library still loads on a
+// system without it and imports nothing but kernel32. Plain atomics rather
+// than a function's static: that links the C++ runtime's guard into the DLL,
+// and with it every load leaves a handle open after the unload (the unload
+// tests see it).
+enum TimerLookup : int { kNotLookedUp, kFound, kMissing };
+std::atomic<int> g_timerLookup{kNotLookedUp};
+std::atomic<CreateTimerFunction> g_createTimer{nullptr};
+
 CreateTimerFunction HighResolutionTimers() {
-  static const CreateTimerFunction create = [] {
+  int lookup = g_timerLookup.load(std::memory_order_acquire);
+  if (lookup == kNotLookedUp) {
     const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
     const auto found = kernel == nullptr ? nullptr
                                          : reinterpret_cast<CreateTimerFunction>(reinterpret_cast<void *>(
                                                ::GetProcAddress(kernel, "CreateWaitableTimerExW")));
     const HANDLE probe = found == nullptr ? nullptr : CreateHighResolutionTimer(found);
-    if (probe == nullptr) return CreateTimerFunction{nullptr};
-    ::CloseHandle(probe);
-    return found;
-  }();
-  return create;
+    if (probe != nullptr) ::CloseHandle(probe);
+    g_createTimer.store(probe != nullptr ? found : nullptr, std::memory_order_relaxed);
+    lookup = probe != nullptr ? kFound : kMissing;
+    g_timerLookup.store(lookup, std::memory_order_release);
+  }
+  return lookup == kFound ? g_createTimer.load(std::memory_order_relaxed) : nullptr;
 }
 
 // `ticks` of a counter running at `frequency`, in the timer's 100 ns units
