@@ -111,11 +111,10 @@ class LineioBinding {
     return routine(arguments...);
   }
 
-  // Whether the library is loaded; whether the latest attempt to load it
-  // failed (and none has succeeded). A failed load is tried again at the
-  // next call, and a routine not found at the next call of that routine, so
-  // a library put in place meanwhile is found.
-  bool Loaded() const { return library_ != nullptr; }
+  // Whether the latest attempt to load the library failed (and none has
+  // succeeded). A failed load is tried again at the next call, and a routine
+  // not found at the next call of that routine, so a library put in place
+  // meanwhile is found.
   bool LoadFailed() const { return loadFailed_; }
 
  private:
