@@ -47,7 +47,8 @@ void LINEIO_CALL lineio_bench_sleep(double ms) {
   typedef HANDLE(WINAPI * CreateTimer)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
   const CreateTimer create =
       (CreateTimer)(void (*)(void))GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateWaitableTimerExW");
-  HANDLE timer = create == NULL ? NULL : create(NULL, NULL, 0x2 /* high resolution */, TIMER_MODIFY_STATE | SYNCHRONIZE);
+  const DWORD highResolution = 0x2; /* CREATE_WAITABLE_TIMER_HIGH_RESOLUTION */
+  HANDLE timer = create == NULL ? NULL : create(NULL, NULL, highResolution, TIMER_MODIFY_STATE | SYNCHRONIZE);
   LARGE_INTEGER due;
   if (timer == NULL) return;
   due.QuadPart = -(LONGLONG)(ms * 1e4);

@@ -187,12 +187,11 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
 // How long before the end of a wait its sleep ends; DELAY spins the rest.
 // Measured with bench_lineio's "sleep" rows under Wine 8.0 on a shared
-// 15-core Linux machine, the only Windows the tests run on: the
-// high-resolution timer woke 570 us late at the median and 850 us at p99 in
-// waits of 10 ms, 810 us and 1.7 ms in waits of 100 ms (Wine rounds the
-// timer to milliseconds, and Linux lets its wait end up to a thousandth of
-// its length late). 2 ms covers that; on Windows itself such a timer wakes
-// sooner, and DELAY spins a little longer.
+// 15-core Linux machine, the only Windows the tests run on, three runs: the
+// high-resolution timer woke 0.2 to 0.6 ms late at the median in waits of
+// 10 ms, 0.8 to 1.5 ms in waits of 100 ms and 1 s, and 1.8 ms late at most
+// but for one run's p99 of 3.4 ms at 10 ms. 2 ms covers that; on Windows
+// itself such a timer wakes sooner, and DELAY spins a little longer.
 constexpr std::int64_t kSleepMarginUs = 2000;
 
 using CreateTimerFunction = HANDLE(WINAPI *)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);

@@ -84,8 +84,9 @@ std::int64_t NowNs();
 // clock_nanosleep on the absolute clock wakes late by the thread's timer
 // slack (50 us unless set otherwise) plus the time until it runs again.
 // Measured with bench_lineio's "sleep" rows on a shared 15-core virtual
-// machine (Linux 7.3): 110 us late at the median and 260 us at p99, idle.
-// 300 us covers that and spins about 0.2 ms per wait, 2 % of a 10 ms one.
+// machine (Linux 7.3), three runs, waits of 10 ms to 1 s: 100 to 150 us late
+// at the median and 190 to 300 us at p99. 300 us covers that and spins
+// about 0.2 ms per wait, 2 % of a 10 ms one.
 inline constexpr std::int64_t kSleepMarginNs = 300000;
 
 }  // namespace lineio::os::posix
