@@ -250,8 +250,8 @@ void OnProcessDetach() {
 // entries come with their twins; the timing functions follow by hand.
 #define LINEIO_EXPORT(ordinal, name, slot, result, parameters) LINEIO_DEFINE_SLOT_##slot(name, result, parameters)
 #define LINEIO_DEFINE_SLOT_0(name, result, parameters)
-#define LINEIO_DEFINE_SLOT_1(name, result, parameters)                                            \
-  LINEIO_API result LINEIO_CALL name parameters { return LINEIO_ON_SLOT_##name(lineio::g_slots[0]); } \
+#define LINEIO_DEFINE_SLOT_1(name, result, parameters)                                                \
+  LINEIO_API result LINEIO_CALL name parameters { return LINEIO_ON_SLOT_##name(lineio::g_slots[0]); }    \
   LINEIO_API result LINEIO_CALL name##2 parameters { return LINEIO_ON_SLOT_##name(lineio::g_slots[1]); }
 #define LINEIO_DEFINE_SLOT_2(name, result, parameters)
 
