@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // bench_lineio: how late DELAY returns and how much processor time it
-// takes, set against a plain spin on the clock (what DELAY did before it
-// slept), on an idle machine and with every core kept busy by threads of the
-// benchmark; on Linux also what SENDBYTE, READBYTE with a byte waiting and DTR
-// cost per call on a pseudo-terminal. Prints its figures.
+// takes, beside a plain spin on the clock (what DELAY did before it slept)
+// and the system's own timed sleep alone (how late it wakes is what the
+// layer's margin is chosen from), on an idle machine and with every core
+// kept busy by threads of the benchmark; on Linux also what SENDBYTE,
+// READBYTE with a byte waiting and DTR cost per call on a pseudo-terminal.
+// Prints its figures. The waits are timed by a loop in C (delay_rows.c).
 //
 // The pty is reached through a device map in a temporary XDG_CONFIG_HOME, as
 // in the tests; run it inside scripts/port-guard all the same. The DELAY part
@@ -36,31 +38,18 @@
 #include <thread>
 #include <vector>
 
+#include "delay_rows.h"
 #include "lineio.h"
 
 namespace {
 
-// The time in microseconds, read straight from the counter that DELAY itself
-// reads (CLOCK_MONOTONIC; the performance counter on Windows), so that the
-// reading right after a wait costs as little as it can: a reading through
-// more layers of library runs code that a long wait has let go cold, and
-// that cost would count as the wait's.
+#ifndef _WIN32
 double NowUs() {
-#ifdef _WIN32
-  static const double usPerTick = [] {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1e6 / static_cast<double>(frequency.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * usPerTick;
-#else
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-#endif
 }
+#endif
 
 // Processor time of the calling thread (user plus system), in microseconds.
 double ThreadCpuUs() {
@@ -82,16 +71,6 @@ double ThreadCpuUs() {
 double Percentile(const std::vector<double> &sorted, double p) {
   const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
   return sorted[std::min(index, sorted.size() - 1)];
-}
-
-// The wait as DELAY made it before it slept: reading the clock until the
-// time has passed.
-void LINEIO_CALL SpinDelay(double ms) {
-  const double start = TIMEREAD();
-  double now = 0;
-  do {
-    now = TIMEREAD();
-  } while (start + ms > now);
 }
 
 // Threads that keep every core busy while they live.
@@ -117,31 +96,18 @@ class Load {
   std::vector<std::thread> threads_;
 };
 
-// Both waits are called through the same kind of pointer, so that each
-// returns straight into the loop that measures it.
-using Wait = void(LINEIO_CALL *)(double);
-
-void MeasureRow(const char *load, const char *way, Wait wait, double ms, int repetitions) {
-  std::vector<double> over;
-  over.reserve(static_cast<std::size_t>(repetitions));
-  int early = 0;
+void MeasureRow(const char *load, const char *way, lineio_bench_wait wait, double ms, int repetitions) {
+  std::vector<double> over(static_cast<std::size_t>(repetitions));
   // The row has a thread of its own, so the thread's processor time at the
   // end is the row's. It is read only then: under Wine the reading is a
   // request to the Wine server, and on a loaded machine a thread that has
   // made it wakes late from many of the sleeps that follow.
-  const double rowStart = NowUs();
-  for (int i = 0; i < repetitions; ++i) {
-    const double start = NowUs();
-    wait(ms);
-    const double elapsed = NowUs() - start;
-    if (elapsed < ms * 1000.0) ++early;
-    over.push_back(elapsed - ms * 1000.0);
-  }
-  const double wall = NowUs() - rowStart;
+  const double wall = lineio_bench_measure(wait, ms, repetitions, over.data());
   const double cpu = ThreadCpuUs();
+  const auto early = std::count_if(over.begin(), over.end(), [](double us) { return us < 0; });
   std::sort(over.begin(), over.end());
   std::printf("%-7s %-6s %6.0f %5d %10.3f %10.3f %10.3f %10.3f %6d %7.1f\n", load, way, ms, repetitions, over.front(),
-              Percentile(over, 0.5), Percentile(over, 0.99), over.back(), early, 100.0 * cpu / wall);
+              Percentile(over, 0.5), Percentile(over, 0.99), over.back(), static_cast<int>(early), 100.0 * cpu / wall);
   std::fflush(stdout);
 }
 
@@ -149,9 +115,14 @@ void MeasureRow(const char *load, const char *way, Wait wait, double ms, int rep
 // and no scheduling history: on a loaded machine a thread that has just spun
 // for seconds is owed nothing and may wait longer for a core when it wakes,
 // so a row run on the thread of the row before could pay for that row.
-void DelayRow(const char *load, const char *way, Wait wait, double ms, int repetitions) {
+void DelayRow(const char *load, const char *way, lineio_bench_wait wait, double ms, int repetitions) {
   std::thread row(MeasureRow, load, way, wait, ms, repetitions);
   row.join();
+}
+
+void PrintColumns() {
+  std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
+              "max", "early", "cpu%");
 }
 
 void DelayOvershoot() {
@@ -159,22 +130,25 @@ void DelayOvershoot() {
     double ms;
     int repetitions;
   };
-  // 2 s at 10 ms: under Wine a thread's processor time counts in steps of
-  // 10 ms, so a shorter row could not tell 5 % from 6.7 %.
-  const Case cases[] = {{1, 300}, {10, 200}, {100, 10}, {1000, 3}};
+  // 3 s at 10 ms: under Wine a thread's processor time counts in steps of
+  // 10 ms, so a shorter row could not tell 5 % from 6 %. With fewer than 100
+  // runs, p99 is the largest.
+  const Case cases[] = {{10, 300}, {100, 40}, {1000, 5}};
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   TIMEINIT();
-  std::printf("DELAY against a plain spin on the clock: overshoot (elapsed minus requested, microseconds,\n"
-              "steady clock around the call), early returns, and the waiting thread's processor time in %% of\n"
-              "wall time. \"loaded\": %u busy threads, one per core.\n", cores);
-  std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
-              "max", "early", "cpu%");
+  std::printf("DELAY beside a plain spin on the clock and the system's timed sleep alone (\"sleep\", how late\n"
+              "it wakes): overshoot (elapsed minus requested, microseconds, on DELAY's own counter around the\n"
+              "call), early returns, and the waiting thread's processor time in %% of wall time.\n"
+              "\"loaded\": %u busy threads, one per core.\n", cores);
+  PrintColumns();
   for (const bool loaded : {false, true}) {
     std::unique_ptr<Load> load;
     if (loaded) load = std::make_unique<Load>(cores);
+    const char *name = loaded ? "loaded" : "idle";
     for (const Case &c : cases) {
-      DelayRow(loaded ? "loaded" : "idle", "spin", SpinDelay, c.ms, c.repetitions);
-      DelayRow(loaded ? "loaded" : "idle", "DELAY", DELAY, c.ms, c.repetitions);
+      DelayRow(name, "sleep", lineio_bench_sleep, c.ms, c.repetitions);
+      DelayRow(name, "spin", lineio_bench_spin, c.ms, c.repetitions);
+      DelayRow(name, "DELAY", DELAY, c.ms, c.repetitions);
     }
   }
 }
@@ -208,9 +182,8 @@ void Realtime() {
   std::printf("\nREALTIME returned %d; this thread's nice level is now %d (scheduling policy %d, 0 = normal)\n",
               result, nice, sched_getscheduler(0));
 #endif
-  std::printf("%-7s %-6s %6s %5s %10s %10s %10s %10s %6s %7s\n", "load", "wait", "ms", "runs", "min", "median", "p99",
-              "max", "early", "cpu%");
-  DelayRow("rt", "spin", SpinDelay, 10, 60);
+  PrintColumns();
+  DelayRow("rt", "spin", lineio_bench_spin, 10, 60);
   DelayRow("rt", "DELAY", DELAY, 10, 60);
   NORMALTIME();
 }

@@ -91,10 +91,9 @@ extern "C" {
 /* TIMEREAD(), 21. Milliseconds since the last TIMEINIT (before it: the raw
  * counter times 0.000838). */
 /* DELAY(ms), 22. Waits until the clock has advanced by `ms` milliseconds,
- * never less: asleep for most of the wait, reading the clock for the rest
- * (for all of it while the calling thread's sleeps keep waking too late to
- * end a wait on time); returns after two clock readings for 0, a negative
- * value or NaN. */
+ * never less: asleep until a fixed margin before the end, reading the clock
+ * for the rest (for all of it where the system has no fine timer); returns
+ * after two clock readings for 0, a negative value or NaN. */
 /* REALTIME(), 23. Raises the whole process to the highest priority. Result:
  * flag. */
 /* NORMALTIME(), 24. Returns the whole process to normal priority. Result:

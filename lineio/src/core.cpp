@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The behaviour of the exports, written once over the operating-system layer
-// of os.h. The slot-2 functions are entry points over the same code as slot 1.
+// The behaviour of the exports over the operating-system layer of os.h. Each
+// port function is written once for both slots, and the exports of both
+// slots come from one expansion of the export list (at the end).
 #include "lineio.h"
 
 #include <cstdint>
@@ -32,9 +33,6 @@ constexpr std::uint8_t kCarriageReturn = 13;
 PortSlot g_slots[2];
 double g_msPerTick = kPresetMsPerTick;
 std::int64_t g_timerOrigin = 0;
-
-PortSlot &Slot1() { return g_slots[0]; }
-PortSlot &Slot2() { return g_slots[1]; }
 
 void FreeLine(LineBuffer &line) {
   std::free(line.data);
@@ -198,21 +196,6 @@ void SleepMostOf(double ms, std::int64_t counter) {
   os::SleepMostOf(counter, ticks >= kMostTicks ? INT64_MAX : static_cast<std::int64_t>(ticks));
 }
 
-// While a wait sleeps, the core serves others, and its caches lose what the
-// caller of DELAY will touch first when the wait ends: the code it returns to
-// and its stack. Touching them again would cost the caller a few tenths of a
-// microsecond right after the deadline, more than the whole end of the spin.
-// So the lines are fetched ahead, while the spin still has time to spare.
-void WarmCaller(const void *returnAddress, const void *frame) {
-  constexpr int kLine = 64;
-  const char *code = static_cast<const char *>(returnAddress);
-  for (int line = -1; line < 3; ++line) __builtin_prefetch(code + kLine * line, 0, 3);
-  // The caller's frames lie above this one; a prefetch never faults, even
-  // past the top of the stack.
-  const char *stack = static_cast<const char *>(frame);
-  for (int line = 0; line < 16; ++line) __builtin_prefetch(stack + kLine * line, 1, 3);
-}
-
 }  // namespace
 
 void OnProcessAttach() {
@@ -235,40 +218,46 @@ void OnProcessDetach() {
 
 }  // namespace lineio
 
-using lineio::Slot1;
-using lineio::Slot2;
+// ---- The exports ------------------------------------------------------------
+
+// What each port function does with its slot, once for both slots. The
+// expansion of the export list below defines every slot-1 export and its
+// slot-2 twin, the same name with the suffix 2, from these lines; the build
+// checks that the list holds each twin with the same result and parameters,
+// and lineio.h declares both from the list, so a definition that strayed from
+// it would not compile. Each line names its parameter as the list does.
+#define LINEIO_ON_SLOT_OPENCOM(slot) lineio::OpenSlot(slot, mode)
+#define LINEIO_ON_SLOT_TIMEOUTS(slot) lineio::SetTimeouts(slot, t)
+#define LINEIO_ON_SLOT_BUFFERSIZE(slot) lineio::SetBufferSize(slot, size)
+#define LINEIO_ON_SLOT_CLOSECOM(slot) lineio::CloseSlot(slot)
+#define LINEIO_ON_SLOT_SENDBYTE(slot) lineio::SendByte(slot, value)
+#define LINEIO_ON_SLOT_READBYTE(slot) lineio::ReadByte(slot)
+#define LINEIO_ON_SLOT_SENDSTRING(slot) lineio::SendString(slot, text)
+#define LINEIO_ON_SLOT_READSTRING(slot) lineio::ReadString(slot)
+#define LINEIO_ON_SLOT_CLEARBUFFER(slot) lineio::ClearBuffers(slot)
+#define LINEIO_ON_SLOT_INBUFFER(slot) static_cast<int32_t>(lineio::QueueStatus(slot).cbInQue)
+#define LINEIO_ON_SLOT_OUTBUFFER(slot) static_cast<int32_t>(lineio::QueueStatus(slot).cbOutQue)
+#define LINEIO_ON_SLOT_DTR(slot) lineio::Escape(slot, state, lineio::os::kSetDtr, lineio::os::kClrDtr)
+#define LINEIO_ON_SLOT_RTS(slot) lineio::Escape(slot, state, lineio::os::kSetRts, lineio::os::kClrRts)
+#define LINEIO_ON_SLOT_TXD(slot) lineio::Escape(slot, state, lineio::os::kSetBreak, lineio::os::kClrBreak)
+#define LINEIO_ON_SLOT_CTS(slot) lineio::Line(slot, lineio::os::kMsCtsOn)
+#define LINEIO_ON_SLOT_DSR(slot) lineio::Line(slot, lineio::os::kMsDsrOn)
+#define LINEIO_ON_SLOT_RI(slot) lineio::Line(slot, lineio::os::kMsRingOn)
+#define LINEIO_ON_SLOT_DCD(slot) lineio::Line(slot, lineio::os::kMsRlsdOn)
+#define LINEIO_ON_SLOT_INPUTS(slot) lineio::Inputs(slot)
+
+// By the slot column of the list: slot-1 entries define both exports; slot-2
+// entries come with their twins; the timing functions follow by hand.
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters) LINEIO_DEFINE_SLOT_##slot(name, result, parameters)
+#define LINEIO_DEFINE_SLOT_0(name, result, parameters)
+#define LINEIO_DEFINE_SLOT_1(name, result, parameters)                                                \
+  LINEIO_API result LINEIO_CALL name parameters { return LINEIO_ON_SLOT_##name(lineio::g_slots[0]); }    \
+  LINEIO_API result LINEIO_CALL name##2 parameters { return LINEIO_ON_SLOT_##name(lineio::g_slots[1]); }
+#define LINEIO_DEFINE_SLOT_2(name, result, parameters)
 
 extern "C" {
 
-LINEIO_API int32_t LINEIO_CALL OPENCOM(const char *mode) { return lineio::OpenSlot(Slot1(), mode); }
-LINEIO_API int32_t LINEIO_CALL TIMEOUTS(int32_t t) { return lineio::SetTimeouts(Slot1(), t); }
-LINEIO_API int32_t LINEIO_CALL BUFFERSIZE(int32_t size) { return lineio::SetBufferSize(Slot1(), size); }
-LINEIO_API void LINEIO_CALL CLOSECOM(void) { lineio::CloseSlot(Slot1()); }
-LINEIO_API int32_t LINEIO_CALL SENDBYTE(int32_t value) { return lineio::SendByte(Slot1(), value); }
-LINEIO_API int32_t LINEIO_CALL READBYTE(void) { return lineio::ReadByte(Slot1()); }
-LINEIO_API void LINEIO_CALL SENDSTRING(const char *text) { lineio::SendString(Slot1(), text); }
-LINEIO_API const char *LINEIO_CALL READSTRING(void) { return lineio::ReadString(Slot1()); }
-LINEIO_API int32_t LINEIO_CALL CLEARBUFFER(void) { return lineio::ClearBuffers(Slot1()); }
-LINEIO_API int32_t LINEIO_CALL INBUFFER(void) {
-  return static_cast<int32_t>(lineio::QueueStatus(Slot1()).cbInQue);
-}
-LINEIO_API int32_t LINEIO_CALL OUTBUFFER(void) {
-  return static_cast<int32_t>(lineio::QueueStatus(Slot1()).cbOutQue);
-}
-LINEIO_API int32_t LINEIO_CALL DTR(int32_t state) {
-  return lineio::Escape(Slot1(), state, lineio::os::kSetDtr, lineio::os::kClrDtr);
-}
-LINEIO_API int32_t LINEIO_CALL RTS(int32_t state) {
-  return lineio::Escape(Slot1(), state, lineio::os::kSetRts, lineio::os::kClrRts);
-}
-LINEIO_API int32_t LINEIO_CALL TXD(int32_t state) {
-  return lineio::Escape(Slot1(), state, lineio::os::kSetBreak, lineio::os::kClrBreak);
-}
-LINEIO_API int32_t LINEIO_CALL CTS(void) { return lineio::Line(Slot1(), lineio::os::kMsCtsOn); }
-LINEIO_API int32_t LINEIO_CALL DSR(void) { return lineio::Line(Slot1(), lineio::os::kMsDsrOn); }
-LINEIO_API int32_t LINEIO_CALL RI(void) { return lineio::Line(Slot1(), lineio::os::kMsRingOn); }
-LINEIO_API int32_t LINEIO_CALL DCD(void) { return lineio::Line(Slot1(), lineio::os::kMsRlsdOn); }
-LINEIO_API int32_t LINEIO_CALL INPUTS(void) { return lineio::Inputs(Slot1()); }
+#include "lineio_exports.h"
 
 LINEIO_API int32_t LINEIO_CALL TIMEINIT(void) {
   std::int64_t frequency = 0;
@@ -287,9 +276,8 @@ LINEIO_API void LINEIO_CALL DELAY(double ms) {
   double now = lineio::ReadClock(counter);
   // A NaN anywhere makes the comparison false and ends the wait.
   if (!(start + ms > now)) return;
-  // Asleep for most of the wait, then spinning on the clock to its end.
+  // Asleep until shortly before the end, then spinning on the clock to it.
   lineio::SleepMostOf(start + ms - now, counter);
-  lineio::WarmCaller(__builtin_return_address(0), __builtin_frame_address(0));
   do {
     now = lineio::ReadClock();
   } while (start + ms > now);
@@ -301,34 +289,9 @@ LINEIO_API int32_t LINEIO_CALL NORMALTIME(void) {
   return lineio::os::SetPriorityClassOfCurrentProcess(lineio::os::kNormalPriorityClass);
 }
 
-LINEIO_API int32_t LINEIO_CALL OPENCOM2(const char *mode) { return lineio::OpenSlot(Slot2(), mode); }
-LINEIO_API int32_t LINEIO_CALL TIMEOUTS2(int32_t t) { return lineio::SetTimeouts(Slot2(), t); }
-LINEIO_API int32_t LINEIO_CALL BUFFERSIZE2(int32_t size) { return lineio::SetBufferSize(Slot2(), size); }
-LINEIO_API void LINEIO_CALL CLOSECOM2(void) { lineio::CloseSlot(Slot2()); }
-LINEIO_API int32_t LINEIO_CALL SENDBYTE2(int32_t value) { return lineio::SendByte(Slot2(), value); }
-LINEIO_API int32_t LINEIO_CALL READBYTE2(void) { return lineio::ReadByte(Slot2()); }
-LINEIO_API void LINEIO_CALL SENDSTRING2(const char *text) { lineio::SendString(Slot2(), text); }
-LINEIO_API const char *LINEIO_CALL READSTRING2(void) { return lineio::ReadString(Slot2()); }
-LINEIO_API int32_t LINEIO_CALL CLEARBUFFER2(void) { return lineio::ClearBuffers(Slot2()); }
-LINEIO_API int32_t LINEIO_CALL INBUFFER2(void) {
-  return static_cast<int32_t>(lineio::QueueStatus(Slot2()).cbInQue);
-}
-LINEIO_API int32_t LINEIO_CALL OUTBUFFER2(void) {
-  return static_cast<int32_t>(lineio::QueueStatus(Slot2()).cbOutQue);
-}
-LINEIO_API int32_t LINEIO_CALL DTR2(int32_t state) {
-  return lineio::Escape(Slot2(), state, lineio::os::kSetDtr, lineio::os::kClrDtr);
-}
-LINEIO_API int32_t LINEIO_CALL RTS2(int32_t state) {
-  return lineio::Escape(Slot2(), state, lineio::os::kSetRts, lineio::os::kClrRts);
-}
-LINEIO_API int32_t LINEIO_CALL TXD2(int32_t state) {
-  return lineio::Escape(Slot2(), state, lineio::os::kSetBreak, lineio::os::kClrBreak);
-}
-LINEIO_API int32_t LINEIO_CALL CTS2(void) { return lineio::Line(Slot2(), lineio::os::kMsCtsOn); }
-LINEIO_API int32_t LINEIO_CALL DSR2(void) { return lineio::Line(Slot2(), lineio::os::kMsDsrOn); }
-LINEIO_API int32_t LINEIO_CALL RI2(void) { return lineio::Line(Slot2(), lineio::os::kMsRingOn); }
-LINEIO_API int32_t LINEIO_CALL DCD2(void) { return lineio::Line(Slot2(), lineio::os::kMsRlsdOn); }
-LINEIO_API int32_t LINEIO_CALL INPUTS2(void) { return lineio::Inputs(Slot2()); }
-
 }  // extern "C"
+
+#undef LINEIO_EXPORT
+#undef LINEIO_DEFINE_SLOT_0
+#undef LINEIO_DEFINE_SLOT_1
+#undef LINEIO_DEFINE_SLOT_2

@@ -128,13 +128,13 @@ int GetCommModemStatus(Handle handle, std::uint32_t *status);
 int QueryPerformanceFrequency(std::int64_t *frequency);
 int QueryPerformanceCounter(std::int64_t *counter);
 // Sleeps through most of a wait of `ticks` performance-counter ticks counted
-// from the counter reading `from`: it wakes a margin before their end, the
-// margin learnt from how late the system's wake-ups have been, so that the
-// caller's spin on the counter ends the wait exactly and never early. Returns
-// at once when no more than the margin is left, for a wait of no ticks, and
-// where the system has no timer fine enough (then the caller spins it all).
-// No Win32 call of this name exists: on Windows it is a high-resolution
-// waitable timer, on Linux clock_nanosleep.
+// from the counter reading `from`: until a fixed margin before their end, so
+// that the caller's spin on the counter ends the wait exactly and never
+// early. The margin is one constant of each layer, chosen from how late the
+// system's timed sleep has been seen to wake. Returns at once when no more
+// than the margin is left, and where the system has no timer fine enough
+// (then the caller spins it all). No Win32 call of this name exists: on
+// Windows it is a high-resolution waitable timer, on Linux clock_nanosleep.
 void SleepMostOf(std::int64_t from, std::int64_t ticks);
 // SetPriorityClass(GetCurrentProcess(), priorityClass).
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass);

@@ -10,11 +10,16 @@
 //   posix_lines.cpp     modem lines
 //   posix_clock.cpp     the counter and the priority classes
 //
-// This file holds the system-call table they all go through and the load
-// and unload notifications.
+// This file holds the system-call table that they all call the system
+// through (posix_syscalls.h) and the load and unload notifications.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,27 +28,49 @@
 
 namespace {
 
-ssize_t SysRead(int fd, void *buffer, size_t size) { return ::read(fd, buffer, size); }
-ssize_t SysWrite(int fd, const void *buffer, size_t size) { return ::write(fd, buffer, size); }
-int SysPoll(struct pollfd *fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
-int SysIoctl(int fd, unsigned long request, void *argument) { return ::ioctl(fd, request, argument); }
-int SysClockGettime(clockid_t clock, struct timespec *now) { return ::clock_gettime(clock, now); }
-int SysClockNanosleep(clockid_t clock, int flags, const struct timespec *until, struct timespec *left) {
-  return ::clock_nanosleep(clock, flags, until, left);
-}
+// The calls whose declarations take variable arguments, with the one
+// argument the layer gives them.
 int SysOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SysIoctl(int fd, unsigned long request, void *argument) { return ::ioctl(fd, request, argument); }
+int SysFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
+constexpr lineio_syscalls kSyscalls = {
+    .open = SysOpen,
+    .close = ::close,
+    .read = ::read,
+    .write = ::write,
+    .poll = ::poll,
+    .ioctl = SysIoctl,
+    .fcntl = SysFcntl,
+    .flock = ::flock,
+    .stat = ::stat,
+    .lstat = ::lstat,
+    .fstat = ::fstat,
+    .readlink = ::readlink,
+    .isatty = ::isatty,
+    .tcgetattr = ::tcgetattr,
+    .tcsetattr = ::tcsetattr,
+    .tcflush = ::tcflush,
+    .tcflow = ::tcflow,
+    .clock_gettime = ::clock_gettime,
+    .clock_nanosleep = ::clock_nanosleep,
+    .setpriority = ::setpriority,
+    .getpriority = ::getpriority,
+    .getrlimit = ::getrlimit,
+    .gettid = ::gettid,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+};
 
 }  // namespace
 
 #ifdef LINEIO_PATCHABLE_SYSCALLS
 extern "C" {
-LINEIO_API lineio_syscalls lineio_test_syscalls = {SysRead, SysWrite, SysPoll, SysIoctl, SysClockGettime, SysClockNanosleep, SysOpen};
+LINEIO_API lineio_syscalls lineio_test_syscalls = kSyscalls;
 }
 const lineio_syscalls &lineio::os::posix::Sys() { return lineio_test_syscalls; }
 #else
-namespace {
-constexpr lineio_syscalls kSyscalls = {SysRead, SysWrite, SysPoll, SysIoctl, SysClockGettime, SysClockNanosleep, SysOpen};
-}  // namespace
 const lineio_syscalls &lineio::os::posix::Sys() { return kSyscalls; }
 #endif
 

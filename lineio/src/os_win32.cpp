@@ -19,7 +19,6 @@
 
 #include "os.h"
 #include "port_name.h"
-#include "sleep_margin.h"
 
 namespace lineio::os {
 namespace {
@@ -186,68 +185,46 @@ constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIG
 constexpr std::int64_t kHundredNsPerSecond = 10000000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
+// How long before the end of a wait its sleep ends; DELAY spins the rest.
+// Measured with bench_lineio's "sleep" rows under Wine 8.0 on a shared
+// 15-core Linux machine, the only Windows the tests run on, three runs: the
+// high-resolution timer woke 0.2 to 0.6 ms late at the median in waits of
+// 10 ms, 0.8 to 1.5 ms in waits of 100 ms and 1 s, and 1.8 ms late at most
+// but for one run's p99 of 3.4 ms at 10 ms. 2 ms covers that; on Windows
+// itself such a timer wakes sooner, and DELAY spins a little longer.
+constexpr std::int64_t kSleepMarginUs = 2000;
+
 using CreateTimerFunction = HANDLE(WINAPI *)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
-using DelayExecutionFunction = LONG(WINAPI *)(BOOLEAN alertable, const LARGE_INTEGER *interval);
-
-// How this system sleeps through most of a wait, found on the first sleep.
-// - A high-resolution waitable timer on Windows: NtDelayExecution and Sleep
-//   there end only on a tick of the system timer (1 to 15.6 ms), far too
-//   coarse for a margin.
-// - Under Wine, NtDelayExecution: it is the host's own timed sleep and wakes
-//   about 0.1 ms late, while a waitable timer is an object of the Wine server
-//   that wakes 0.2 to 0.6 ms late, and much later when every core is busy,
-//   because the server process must be scheduled first.
-// - Neither: the caller spins the whole wait, as fine as ever.
-enum SleepWay : int { kSleepUnknown, kSleepTimer, kSleepDelayExecution, kSleepNone };
-std::atomic<int> g_sleepWay{kSleepUnknown};
-// The function that sleeps, looked up once with the way.
-std::atomic<DelayExecutionFunction> g_delayExecution{nullptr};
-std::atomic<CreateTimerFunction> g_createTimer{nullptr};
-// Each thread learns for itself: how late it wakes depends on its priority
-// and on what else runs where it is scheduled. The margin is in counter
-// ticks, 0 until the thread's first sleep knows the counter's rate.
-thread_local SleepState t_sleep;
-
-// The functions are looked up at run time, so that the library still loads
-// on a system without them and imports nothing but kernel32.
-template <typename Function>
-Function Lookup(const wchar_t *module, const char *name) {
-  const HMODULE handle = ::GetModuleHandleW(module);
-  return handle == nullptr ? nullptr
-                           : reinterpret_cast<Function>(reinterpret_cast<void *>(::GetProcAddress(handle, name)));
-}
 
 HANDLE CreateHighResolutionTimer(CreateTimerFunction create) {
   return create(nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
 }
 
-SleepWay FindSleepWay() {
-  // Wine's ntdll names itself with an export of its own.
-  const auto delay = Lookup<DelayExecutionFunction>(L"ntdll.dll", "NtDelayExecution");
-  if (delay != nullptr && Lookup<void *>(L"ntdll.dll", "wine_get_version") != nullptr) {
-    g_delayExecution.store(delay);
-    return kSleepDelayExecution;
-  }
-  const auto create = Lookup<CreateTimerFunction>(L"kernel32.dll", "CreateWaitableTimerExW");
-  const HANDLE probe = create == nullptr ? nullptr : CreateHighResolutionTimer(create);
-  if (probe == nullptr) return kSleepNone;
-  ::CloseHandle(probe);
-  g_createTimer.store(create);
-  return kSleepTimer;
-}
+// CreateWaitableTimerExW where the system makes high-resolution timers with
+// it, else null (then every wait is spun whole, as fine as ever). Looked up
+// at the first sleep, at run time, so that the library still loads on a
+// system without it and imports nothing but kernel32. Plain atomics rather
+// than a function's static: that links the C++ runtime's guard into the DLL,
+// and with it every load leaves a handle open after the unload (the unload
+// tests see it).
+enum TimerLookup : int { kNotLookedUp, kFound, kMissing };
+std::atomic<int> g_timerLookup{kNotLookedUp};
+std::atomic<CreateTimerFunction> g_createTimer{nullptr};
 
-// Sleeps for `hundredNs` (more than 0) in the way of this system; false if it
-// could not.
-bool SleepFor(SleepWay way, std::int64_t hundredNs) {
-  LARGE_INTEGER due;
-  due.QuadPart = -hundredNs;  // negative: relative to now
-  if (way == kSleepDelayExecution) return g_delayExecution.load()(FALSE, &due) >= 0;
-  const HANDLE timer = CreateHighResolutionTimer(g_createTimer.load());
-  if (timer == nullptr) return false;
-  const bool slept = ::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
-                     ::WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
-  ::CloseHandle(timer);
-  return slept;
+CreateTimerFunction HighResolutionTimers() {
+  int lookup = g_timerLookup.load(std::memory_order_acquire);
+  if (lookup == kNotLookedUp) {
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto found = kernel == nullptr ? nullptr
+                                         : reinterpret_cast<CreateTimerFunction>(reinterpret_cast<void *>(
+                                               ::GetProcAddress(kernel, "CreateWaitableTimerExW")));
+    const HANDLE probe = found == nullptr ? nullptr : CreateHighResolutionTimer(found);
+    if (probe != nullptr) ::CloseHandle(probe);
+    g_createTimer.store(probe != nullptr ? found : nullptr, std::memory_order_relaxed);
+    lookup = probe != nullptr ? kFound : kMissing;
+    g_timerLookup.store(lookup, std::memory_order_release);
+  }
+  return lookup == kFound ? g_createTimer.load(std::memory_order_relaxed) : nullptr;
 }
 
 // `ticks` of a counter running at `frequency`, in the timer's 100 ns units
@@ -262,57 +239,26 @@ std::int64_t HundredNsOf(std::int64_t ticks, std::int64_t frequency) {
 
 void SleepMostOf(std::int64_t from, std::int64_t ticks) {
   if (ticks <= 0) return;
-  int way = g_sleepWay.load(std::memory_order_acquire);
-  if (way == kSleepUnknown) {
-    way = FindSleepWay();
-    g_sleepWay.store(way, std::memory_order_release);
-  }
-  if (way == kSleepNone || !MaySleep(t_sleep)) return;  // the caller spins, as exact as ever
+  const CreateTimerFunction create = HighResolutionTimers();
   LARGE_INTEGER frequency;
-  if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return;
-  // Either sleep wakes well within a millisecond; the first wait wakes 1 ms
-  // early, and the margin then follows what is seen, from 50 us up to its
-  // ceiling, which is also the longest a wait ever spins. Under Wine that is
-  // 1 ms: Linux takes the core from a thread that has woken and then spins
-  // for more than a few milliseconds while others wait for it, and such a
-  // wait ends late by their turn. A wake-up that late is rare there and
-  // cannot be helped by spinning longer.
-  const std::int64_t perSecond = frequency.QuadPart;
-  const std::int64_t ceilingUs = way == kSleepDelayExecution ? 1000 : 4000;
-  const MarginBounds bounds{perSecond * 50 / kMicrosecondsPerSecond, perSecond * ceilingUs / kMicrosecondsPerSecond};
-  if (t_sleep.margin == 0) t_sleep.margin = perSecond / 1000;
-  // The host's sleep under Wine is select(), which Linux lets end late by a
-  // thousandth of its length: a second of sleep may wake a millisecond late.
-  // A sleep is asked that much shorter. A long one stops a further 20 ms
-  // early, and a last sleep of its own ends the wait: its lateness is the
-  // fixed one that the margin is learnt from. That last sleep is kept long,
-  // because with every core busy a thread that sleeps again briefly right
-  // after waking wakes milliseconds late: it has not yet earned its turn.
-  const bool proportionalSlack = way == kSleepDelayExecution;
-  const std::int64_t rest = perSecond / 50;
-  constexpr int kMostSleeps = 4;
-  for (int round = 0; round < kMostSleeps; ++round) {
-    LARGE_INTEGER now;
-    if (!::QueryPerformanceCounter(&now)) return;
-    const std::int64_t elapsed =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(now.QuadPart) - static_cast<std::uint64_t>(from));
-    if (elapsed < 0 || elapsed >= ticks) return;
-    const std::int64_t sleep = SleepTicks(ticks - elapsed, t_sleep.margin);
-    if (sleep <= bounds.floor) return;
-    const std::int64_t allowance = proportionalSlack ? sleep / 1000 : 0;
-    const bool last = allowance <= bounds.floor;
-    const std::int64_t asked = last ? sleep - allowance : sleep - allowance - rest;
-    const std::int64_t hundredNs = HundredNsOf(asked, perSecond);
-    if (hundredNs <= 0 || !SleepFor(static_cast<SleepWay>(way), hundredNs)) return;
-    LARGE_INTEGER woke;
-    if (!::QueryPerformanceCounter(&woke)) return;
-    if (last) {
-      AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + asked), bounds);
-      return;
-    }
-    // A long sleep that overran even what was left for the last one.
-    if (woke.QuadPart > now.QuadPart + sleep) AfterWakeUp(t_sleep, woke.QuadPart - (now.QuadPart + sleep), bounds);
+  LARGE_INTEGER now;
+  if (create == nullptr || !::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 ||
+      !::QueryPerformanceCounter(&now)) {
+    return;
   }
+  const std::int64_t margin = frequency.QuadPart * kSleepMarginUs / kMicrosecondsPerSecond;
+  const std::int64_t elapsed =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(now.QuadPart) - static_cast<std::uint64_t>(from));
+  if (elapsed < 0 || elapsed >= ticks || ticks - elapsed <= margin) return;
+  // The time is given relative to now: an absolute one would count in the
+  // system's wall-clock time, which can be set meanwhile.
+  const std::int64_t hundredNs = HundredNsOf(ticks - elapsed - margin, frequency.QuadPart);
+  const HANDLE timer = hundredNs > 0 ? CreateHighResolutionTimer(create) : nullptr;
+  if (timer == nullptr) return;
+  LARGE_INTEGER due;
+  due.QuadPart = -hundredNs;  // negative: relative
+  if (::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) ::WaitForSingleObject(timer, INFINITE);
+  ::CloseHandle(timer);
 }
 
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {

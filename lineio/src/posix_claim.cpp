@@ -42,15 +42,15 @@ Handle EncodeHandle(int index, std::uint32_t generation) {
 
 void ReleaseDescriptor(int fd) {
   Sys().ioctl(fd, TIOCNXCL, nullptr);
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
+  Sys().flock(fd, LOCK_UN);
+  Sys().close(fd);
 }
 
 // Opens and claims the device at `path`; -1 on any refusal. Call with
 // g_mutex held, so that the check of the table and the claim are one step.
 int OpenDevice(const std::string &path, dev_t &rdev, bool &isPty) {
   struct stat before{};
-  if (::stat(path.c_str(), &before) != 0) return -1;
+  if (Sys().stat(path.c_str(), &before) != 0) return -1;
   if (!S_ISCHR(before.st_mode) || !IsTtyDevice(before.st_rdev) || IsConsoleOrTerminal(before.st_rdev)) {
     errno = ENODEV;
     return -1;
@@ -63,16 +63,16 @@ int OpenDevice(const std::string &path, dev_t &rdev, bool &isPty) {
       return -1;
     }
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd = Sys().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return -1;
   struct stat after{};
-  if (::fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode) || after.st_rdev != before.st_rdev || !::isatty(fd)) {
-    ::close(fd);
+  if (Sys().fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode) || after.st_rdev != before.st_rdev || !Sys().isatty(fd)) {
+    Sys().close(fd);
     errno = ENODEV;
     return -1;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    Sys().close(fd);
     errno = EACCES;
     return -1;
   }
@@ -80,14 +80,14 @@ int OpenDevice(const std::string &path, dev_t &rdev, bool &isPty) {
   // The kernel raised both lines at the open: both go down in one request.
   SwitchLines(fd, TIOCM_DTR | TIOCM_RTS, false);
   if (fd < kFirstFreeDescriptor) {  // never keep a port on a standard stream's number
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+    const int moved = Sys().fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
     if (moved < 0) {
       const int error = errno;
       ReleaseDescriptor(fd);  // no exclusive flag left behind on the device
       errno = error;
       return -1;
     }
-    ::close(fd);
+    Sys().close(fd);
     fd = moved;
   }
   rdev = before.st_rdev;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Clock: the performance counter (CLOCK_MONOTONIC in nanoseconds), sleeping
-// through most of a wait, and the priority classes as nice levels.
+// until shortly before the end of a wait, and the priority classes as nice
+// levels.
 #include <dirent.h>
 #include <errno.h>
 #include <sys/resource.h>
@@ -12,25 +13,12 @@
 #include <cstdlib>
 
 #include "posix_internal.h"
-#include "sleep_margin.h"
 
 namespace lineio::os {
 namespace posix {
 namespace {
 
 constexpr std::int64_t kNsPerSecond = 1000000000;
-
-// A wake-up from clock_nanosleep comes some tens of microseconds late (the
-// thread's timer slack, 50 us by default, plus the scheduler's latency). The
-// first wait wakes half a millisecond early; the margin then follows what is
-// seen, between 20 us and 2 ms. The ceiling is also the longest a wait ever
-// spins, so that even at the highest priority a DELAY takes a core for at
-// most 2 ms at a time.
-constexpr MarginBounds kMarginBounds{20000, 2000000};
-constexpr std::int64_t kFirstMarginNs = 500000;
-// Each thread learns for itself: how late it wakes depends on its priority
-// and on what else runs where it is scheduled.
-thread_local SleepState t_sleep{kFirstMarginNs};
 
 // The Win32 priority classes that os.h does not name.
 constexpr std::uint32_t kIdlePriorityClass = 0x40;
@@ -59,17 +47,17 @@ bool NiceOfClass(std::uint32_t priorityClass, int &nice) {
 // gets the best level the process may take, as Windows quietly gives HIGH for
 // REALTIME; only a real failure counts.
 bool SetThreadNice(pid_t tid, int nice) {
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
+  if (Sys().setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
   if (errno == ESRCH) return true;  // the thread has ended meanwhile
   if (errno != EACCES && errno != EPERM) return false;
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NICE, &limit) != 0) return true;
+  if (Sys().getrlimit(RLIMIT_NICE, &limit) != 0) return true;
   const int best = kNiceCeiling - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kNiceRange));
   errno = 0;
-  const int present = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  const int present = Sys().getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
   if (errno != 0) return true;
   const int target = std::max(nice, best);
-  if (target < present) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target);
+  if (target < present) Sys().setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target);
   return true;
 }
 
@@ -100,18 +88,14 @@ int QueryPerformanceCounter(std::int64_t *counter) {
 
 void SleepMostOf(std::int64_t from, std::int64_t ticks) {
   // The counter is CLOCK_MONOTONIC in nanoseconds: a tick is a nanosecond.
-  if (ticks <= 0 || !MaySleep(t_sleep)) return;
-  const std::int64_t now = NowNs();
-  const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(from));
-  if (elapsed < 0 || elapsed >= ticks) return;
-  const std::int64_t sleep = SleepTicks(ticks - elapsed, t_sleep.margin);
-  if (sleep == 0) return;
-  const std::int64_t wake = sleep > INT64_MAX - now ? INT64_MAX : now + sleep;
+  if (ticks <= kSleepMarginNs) return;
+  const std::int64_t sleep = ticks - kSleepMarginNs;
+  const std::int64_t wake = from > INT64_MAX - sleep ? INT64_MAX : from + sleep;
   const timespec until{static_cast<time_t>(wake / kNsPerSecond), static_cast<long>(wake % kNsPerSecond)};
-  // Absolute, so that a signal's interruption resumes towards the same time.
+  // On the absolute clock: a time already past returns at once, and a
+  // signal's interruption resumes towards the same time.
   while (Sys().clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  AfterWakeUp(t_sleep, NowNs() - wake, kMarginBounds);
 }
 
 int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {
@@ -121,16 +105,16 @@ int SetPriorityClassOfCurrentProcess(std::uint32_t priorityClass) {
     return 0;
   }
   // On Linux a nice level belongs to one thread: set it for each of them.
-  DIR *tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return SetThreadNice(::gettid(), nice) ? 1 : 0;
+  DIR *tasks = Sys().opendir("/proc/self/task");
+  if (tasks == nullptr) return SetThreadNice(Sys().gettid(), nice) ? 1 : 0;
   bool ok = true;
-  while (const dirent *entry = ::readdir(tasks)) {
+  while (const dirent *entry = Sys().readdir(tasks)) {
     char *end = nullptr;
     const long tid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || tid <= 0) continue;
     ok = SetThreadNice(static_cast<pid_t>(tid), nice) && ok;
   }
-  ::closedir(tasks);
+  Sys().closedir(tasks);
   return ok ? 1 : 0;
 }
 

@@ -80,6 +80,15 @@ serial_icounter_struct Counts(int fd);
 // CLOCK_MONOTONIC in nanoseconds, through the table.
 std::int64_t NowNs();
 
+// How long before the end of a wait its sleep ends; DELAY spins the rest.
+// clock_nanosleep on the absolute clock wakes late by the thread's timer
+// slack (50 us unless set otherwise) plus the time until it runs again.
+// Measured with bench_lineio's "sleep" rows on a shared 15-core virtual
+// machine (Linux 7.3), three runs, waits of 10 ms to 1 s: 100 to 150 us late
+// at the median and 190 to 300 us at p99. 300 us covers that and spins
+// about 0.2 ms per wait, 2 % of a 10 ms one.
+inline constexpr std::int64_t kSleepMarginNs = 300000;
+
 }  // namespace lineio::os::posix
 
 #endif  // LINEIO_POSIX_INTERNAL_H

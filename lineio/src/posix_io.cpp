@@ -67,7 +67,7 @@ int PurgeComm(Handle handle, std::uint32_t flags) {
   const bool tx = (flags & kPurgeTxClear) != 0;
   const bool rx = (flags & kPurgeRxClear) != 0;
   if (!tx && !rx) return 1;
-  return ::tcflush(port.fd, tx && rx ? TCIOFLUSH : (tx ? TCOFLUSH : TCIFLUSH)) == 0 ? 1 : 0;
+  return Sys().tcflush(port.fd, tx && rx ? TCIOFLUSH : (tx ? TCOFLUSH : TCIFLUSH)) == 0 ? 1 : 0;
 }
 
 int ClearCommError(Handle handle, std::uint32_t *errors, ComStat *stat) {
@@ -188,7 +188,7 @@ int WriteFile(Handle handle, const void *buffer, std::uint32_t size, std::uint32
     // What a timeout cuts off is never sent.
     if (Sys().ioctl(port.fd, TIOCOUTQ, &waiting) != 0) waiting = 0;
     sent -= std::min<std::uint32_t>(accepted, static_cast<std::uint32_t>(std::max(waiting, 0)));
-    ::tcflush(port.fd, TCOFLUSH);
+    Sys().tcflush(port.fd, TCOFLUSH);
   }
   if (written != nullptr) *written = sent;
   return 1;

@@ -47,8 +47,8 @@ int EscapeCommFunction(Handle handle, std::uint32_t function) {
     case kClrDtr: result = EscapeLine(port, TIOCM_DTR, kDtrControlShift, function == kSetDtr); break;
     case kSetBreak: result = Sys().ioctl(port.fd, TIOCSBRK, nullptr); break;
     case kClrBreak: result = Sys().ioctl(port.fd, TIOCCBRK, nullptr); break;
-    case kSetXoff: result = ::tcflow(port.fd, TCOOFF); break;
-    case kSetXon: result = ::tcflow(port.fd, TCOON); break;
+    case kSetXoff: result = Sys().tcflow(port.fd, TCOOFF); break;
+    case kSetXon: result = Sys().tcflow(port.fd, TCOON); break;
     case kResetDev: result = 0; break;
     default: errno = EINVAL; return 0;
   }

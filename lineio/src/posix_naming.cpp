@@ -38,14 +38,14 @@ std::string ReadWholeFile(const char *path) {
   if (fd < 0) return text;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = Sys().read(fd, buffer, sizeof buffer);
     if (got > 0) {
       text.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0 || errno != EINTR) {
       break;
     }
   }
-  ::close(fd);
+  Sys().close(fd);
   return text;
 }
 
@@ -100,7 +100,7 @@ bool IsTtyDevice(dev_t rdev) {
   char path[64];
   std::snprintf(path, sizeof path, "/sys/dev/char/%u:%u/subsystem", ::major(rdev), ::minor(rdev));
   char target[PATH_MAX];
-  const ssize_t length = ::readlink(path, target, sizeof target - 1);
+  const ssize_t length = Sys().readlink(path, target, sizeof target - 1);
   if (length <= 0) return false;
   target[length] = '\0';
   const char *slash = std::strrchr(target, '/');
@@ -112,7 +112,7 @@ std::string DevicePath(int n) {
   if (!directory.empty()) {
     std::string entry = directory + "/" + MapEntryName(n);
     struct stat st{};
-    if (::lstat(entry.c_str(), &st) == 0) return entry;  // followed by the open
+    if (Sys().lstat(entry.c_str(), &st) == 0) return entry;  // followed by the open
     if (errno != ENOENT) return {};
   }
   return DefaultDevicePath(n);

@@ -43,7 +43,7 @@ bool GetSpeed(int fd, std::uint32_t &baud) {
     return true;
   }
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return false;
+  if (Sys().tcgetattr(fd, &t) != 0) return false;
   baud = termiosmap::BaudOfSpeed(cfgetospeed(&t));
   return true;
 }
@@ -65,15 +65,15 @@ void FollowControlMode(int fd, int line, std::uint32_t mode) {
 
 bool ApplyState(int fd, bool isPty, const Dcb &dcb) {
   termios current{};
-  if (::tcgetattr(fd, &current) != 0) return false;
+  if (Sys().tcgetattr(fd, &current) != 0) return false;
   const termiosmap::Plan plan = termiosmap::FromDcb(dcb, current);
   if (plan.refusal != termiosmap::Refusal::kNone) {
     errno = EINVAL;
     return false;
   }
-  if (::tcsetattr(fd, TCSANOW, &plan.tio) != 0) return false;
+  if (Sys().tcsetattr(fd, TCSANOW, &plan.tio) != 0) return false;
   termios got{};
-  if (::tcgetattr(fd, &got) != 0) return false;
+  if (Sys().tcgetattr(fd, &got) != 0) return false;
   if (!termiosmap::Took(plan.tio, got, isPty)) {
     errno = EINVAL;
     return false;
@@ -100,7 +100,7 @@ bool ApplyState(int fd, bool isPty, const Dcb &dcb) {
 
 bool InitialState(int fd, bool isPty, Dcb &shadow) {
   termios current{};
-  if (::tcgetattr(fd, &current) != 0) return false;
+  if (Sys().tcgetattr(fd, &current) != 0) return false;
   std::uint32_t baud = 0;
   if (!GetSpeed(fd, baud) || baud == 0) baud = kFallbackBaud;
   Dcb dcb = termiosmap::ToDcb(current, baud);

@@ -61,6 +61,7 @@ TEST_F(Core, DeviceNameIsTheTextBeforeTheFirstColon) {
   const Row rows[] = {
       {"two digits", "COM12:19200,N,8,1", "COM12", 1},
       {"three digits", "COM255:19200,N,8,1", "COM255", 1},
+      {"three digits with zeros", "COM100:19200,N,8,1", "COM100", 1},
       {"any letter case", "com3:19200,N,8,1", "COM3", 1},
       {"colon and nothing after it", "COM7:", "COM7", 1},
       // The parser refuses a port name without ':' or blank after it.
@@ -87,6 +88,7 @@ TEST_F(Core, DeviceNameIsTheTextBeforeTheFirstColon) {
     W().ports["COM3"] = W().ports["COM1"];
     W().ports["COM7"] = W().ports["COM1"];
     W().ports["COM12"] = W().ports["COM1"];
+    W().ports["COM100"] = W().ports["COM1"];
     W().ports["COM255"] = W().ports["COM1"];
     EXPECT_EQ(OPENCOM(row.mode), row.result);
     if (row.device != nullptr) {

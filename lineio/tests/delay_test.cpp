@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "fake_os.h"
 #include "lineio.h"
-#include "sleep_margin.h"
 
 using fakeos::Calls;
 using fakeos::W;
@@ -91,83 +89,6 @@ TEST_F(Delay, NothingToWaitForNeverSleeps) {
     EXPECT_THAT(Calls("SleepMostOf"), IsEmpty());
     EXPECT_EQ(Calls("QueryPerformanceCounter").size(), 2u);
   }
-}
-
-TEST(SleepMargin, FollowsTheLatenessOfWakeUps) {
-  constexpr lineio::MarginBounds kBounds{20, 2000};
-  struct Row {
-    const char *name;
-    std::int64_t margin;
-    std::int64_t lateness;
-    std::int64_t next;
-  };
-  const Row rows[] = {
-      {"a late wake widens at once to twice its lateness plus the floor", 100, 70, 160},
-      {"on time narrows by a sixteenth of the difference", 500, 0, 500 - (500 - 20) / 16},
-      {"a little late narrows towards what it needs", 500, 100, 500 - (500 - 220) / 16},
-      {"early counts as on time", 500, -40, 500 - (500 - 20) / 16},
-      {"never below the floor", 20, 0, 20},
-      {"never above the ceiling", 1500, 1000, 2000},
-      {"a lateness past the ceiling stays at the ceiling", 100, 50000, 2000},
-      {"a lateness that would overflow stays at the ceiling", 100, std::numeric_limits<std::int64_t>::max(), 2000},
-      {"a margin out of bounds is brought back in", 99999, 0, 2000 - (2000 - 20) / 16},
-  };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(lineio::NextMargin(row.margin, row.lateness, kBounds), row.next);
-  }
-  EXPECT_EQ(lineio::SleepTicks(1000, 300), 700);
-  EXPECT_EQ(lineio::SleepTicks(300, 300), 0);
-  EXPECT_EQ(lineio::SleepTicks(100, 300), 0);
-}
-
-TEST(SleepMargin, WakeUpsPastTheCeilingOneAfterAnotherTurnSleepingOffForLongerAndLonger) {
-  constexpr lineio::MarginBounds kBounds{20, 2000};
-  constexpr std::int64_t kOnTime = 10;
-  constexpr std::int64_t kPast = 2001;
-  // Runs `n` waits that sleep and wake `lateness` late; returns how many of
-  // them were allowed to sleep.
-  const auto waits = [&](lineio::SleepState &state, int n, std::int64_t lateness) {
-    int slept = 0;
-    for (int i = 0; i < n; ++i) {
-      if (!lineio::MaySleep(state)) continue;
-      ++slept;
-      lineio::AfterWakeUp(state, lateness, kBounds);
-    }
-    return slept;
-  };
-  // The waits spun whole before the next one may sleep; that one then wakes
-  // past the ceiling again.
-  const auto spunBeforeTheNextProbe = [&](lineio::SleepState &state) {
-    int spun = 0;
-    while (!lineio::MaySleep(state)) ++spun;
-    lineio::AfterWakeUp(state, kPast, kBounds);
-    return spun;
-  };
-  lineio::SleepState state{500};
-  // Now and then one past the ceiling, as when every core is busy: sleeping
-  // goes on, and such a wake-up leaves the margin alone.
-  for (int i = 0; i < 3; ++i) {
-    const std::int64_t margin = state.margin;
-    EXPECT_EQ(waits(state, 3, kPast), 3);
-    EXPECT_EQ(state.margin, margin);
-    EXPECT_EQ(waits(state, 1, kOnTime), 1);
-  }
-  EXPECT_LT(state.margin, 500);
-  // Four in a row: the next 16 waits spin whole, and each probe that still
-  // wakes that late doubles the waits spun before the next, up to 4096.
-  EXPECT_EQ(waits(state, 4, kPast), 4);
-  std::vector<int> spun;
-  for (int i = 0; i < 10; ++i) spun.push_back(spunBeforeTheNextProbe(state));
-  EXPECT_THAT(spun, ElementsAre(16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 4096));
-  // A probe on time turns sleeping back on for good.
-  while (!lineio::MaySleep(state)) {
-  }
-  lineio::AfterWakeUp(state, kOnTime, kBounds);
-  EXPECT_EQ(waits(state, 20, kOnTime), 20);
-  // After that, one late wake-up is again just one.
-  EXPECT_EQ(waits(state, 3, kPast), 3);
-  EXPECT_EQ(waits(state, 5, kOnTime), 5);
 }
 
 }  // namespace

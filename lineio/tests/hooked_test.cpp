@@ -3,8 +3,11 @@
 // the library): modem lines emulated for a pty the way a serial driver has
 // them, system calls that fail mid-way, and a virtual clock, so that no test
 // here waits on real time.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,8 +410,8 @@ TEST_F(Hooked, ClockAndDelayRunInMillisecondsOfTheMonotonicClock) {
   EXPECT_DOUBLE_EQ(TIMEREAD(), 0.0);
   g_virtualNs += 1500000;
   EXPECT_DOUBLE_EQ(TIMEREAD(), 1.5);
-  // DELAY sleeps for most of the wait, spins out at most the margin (2 ms
-  // of 1 us readings) and is never early.
+  // DELAY sleeps for most of the wait, spins out no more than the margin
+  // (well under 1 ms of 1 us readings) and is never early.
   g_readingNs = 1000;
   struct Row {
     double ms;
@@ -424,7 +427,7 @@ TEST_F(Hooked, ClockAndDelayRunInMillisecondsOfTheMonotonicClock) {
     EXPECT_GE(elapsed, row.ms);
     EXPECT_LE(elapsed, row.ms + 0.005);
     EXPECT_EQ(g_sleeps, row.sleeps);
-    EXPECT_LE(g_readings, 2000 + 10);
+    EXPECT_LE(g_readings, 1000);
   }
   g_readingNs = 0;
   const std::int64_t before = g_virtualNs;
@@ -436,6 +439,84 @@ TEST_F(Hooked, ClockAndDelayRunInMillisecondsOfTheMonotonicClock) {
   g_virtualNs += 20 * kNsPerMs;
   ASSERT_NE(TIMEINIT(), 0);
   EXPECT_DOUBLE_EQ(TIMEREAD(), 0.0);
+}
+
+TEST_F(Hooked, ADeviceThatRefusesItsFirstSettingsIsLeftFree) {
+  // The settings fail after the device was opened, locked and made
+  // exclusive: the open fails and must take all of that back.
+  lineio_test_syscalls.tcsetattr = [](int, int, const termios *) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(OPENCOM("COM1:19200,N,8,1"), 0);
+  lineio_test_syscalls.tcsetattr = g_real.tcsetattr;
+  const int fd = open(pty1_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // no descriptor of the library holds the lock
+  close(fd);
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,1"), 1);
+  EXPECT_NE(SENDBYTE('f'), 0);
+  EXPECT_EQ(pty1_.Receive(1), "f");
+}
+
+// ---- Priorities, without touching the process's own ----------------------
+
+std::map<id_t, int> g_niceOf;  // per thread, as the patched setpriority left it
+int g_bestNice = -20;          // the lowest nice level the process may take
+int g_niceError = 0;           // set: every setpriority fails with this errno
+rlim_t g_niceLimit = 40;
+
+int PatchedSetpriority(int, id_t who, int nice) {
+  if (g_niceError != 0 || nice < g_bestNice) {
+    errno = g_niceError != 0 ? g_niceError : EACCES;
+    return -1;
+  }
+  g_niceOf[who] = nice;
+  return 0;
+}
+int PatchedGetpriority(int, id_t who) {
+  errno = 0;
+  return g_niceOf.count(who) != 0 ? g_niceOf[who] : 0;
+}
+int PatchedGetrlimit(int resource, rlimit *limit) {
+  if (resource != RLIMIT_NICE) return g_real.getrlimit(resource, limit);
+  limit->rlim_cur = limit->rlim_max = g_niceLimit;
+  return 0;
+}
+
+TEST_F(Hooked, RealtimeTakesTheBestNiceLevelAllowedAndFailsOnlyOnARealFailure) {
+  lineio_test_syscalls.setpriority = PatchedSetpriority;
+  lineio_test_syscalls.getpriority = PatchedGetpriority;
+  lineio_test_syscalls.getrlimit = PatchedGetrlimit;
+  struct Row {
+    const char *name;
+    int bestNice;
+    rlim_t limit;  // RLIMIT_NICE: 1 for nice 19 to 40 for nice -20
+    int error;
+    int32_t result;
+    int nice;  // this thread's level afterwards
+  };
+  const Row rows[] = {
+      {"privileged", -20, 40, 0, 1, -20},
+      {"up to the limit of RLIMIT_NICE", -5, 25, 0, 1, -5},
+      {"no raise allowed at all", 0, 0, 0, 1, 0},
+      {"a failure other than the privilege", -20, 40, EINVAL, 0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_niceOf.clear();
+    g_bestNice = row.bestNice;
+    g_niceLimit = row.limit;
+    g_niceError = row.error;
+    EXPECT_EQ(REALTIME(), row.result);
+    EXPECT_EQ(PatchedGetpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), row.nice);
+    g_niceError = 0;
+    EXPECT_EQ(NORMALTIME(), 1);
+    EXPECT_EQ(PatchedGetpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Linux stand-in's own services, called directly (no core): which device
 // a port name opens, the fallback device of an unmapped COM number inside a
-// private mount namespace, and the refusal of the kernel's consoles.
+// private mount namespace, the refusal of the kernel's consoles, and the
+// sleep of DELAY.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -14,14 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "os.h"
+#include "posix_internal.h"
 #include "posix_syscalls.h"
 #include "pty_support.h"
 
@@ -70,6 +75,25 @@ TEST(PosixNames, EveryComNumberFromOneTo255AndNothingElse) {
     }
   }
   EXPECT_EQ(os::CreateFileA(nullptr), os::kInvalidHandle);
+}
+
+TEST(PosixNames, AMapFolderThatCannotBeSearchedLeadsNowhere) {
+  namespace fs = std::filesystem;
+  ptytest::DeviceMap map;
+  const fs::path folder = fs::path(map.Root()) / "lineio";
+  using lineio::os::posix::DevicePath;
+  map.Map(3, map.Root() + "/nothing-here");
+  EXPECT_EQ(DevicePath(3), map.Entry(3));  // an entry, whatever it leads to
+  map.Unmap(3);
+  EXPECT_EQ(DevicePath(3), "/dev/ttyS2");  // no entry: the fallback
+  fs::remove_all(folder);
+  EXPECT_EQ(DevicePath(3), "/dev/ttyS2");  // no folder: no map at all
+  // A plain file where the folder belongs: the entry cannot be looked for,
+  // so nothing is opened rather than the fallback (checked first, so that a
+  // fault never reaches an open of /dev/ttyS2).
+  std::ofstream(folder.string()) << "not a folder\n";
+  ASSERT_EQ(DevicePath(3), "");
+  EXPECT_EQ(os::CreateFileA("COM3"), os::kInvalidHandle);
 }
 
 // ---- The fallback device, in a private mount namespace --------------------
@@ -240,15 +264,42 @@ TEST(PosixConsole, EveryConsoleTheKernelListsIsRefused) {
   lineio_test_syscalls = g_real;
 }
 
+TEST(PosixConsole, TheFixedTerminalsAreRefusedByTheirDeviceNumbers) {
+  g_real = lineio_test_syscalls;
+  lineio_test_syscalls.open = ConsoleOpen;
+  g_consoleList = "\n";  // the kernel lists no console: only the fixed numbers count
+  struct Row {
+    const char *name;
+    unsigned major;
+    unsigned minor;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"/dev/tty", 5, 0, true},
+      {"/dev/console", 5, 1, true},
+      {"/dev/ptmx", 5, 2, true},
+      {"the number after them", 5, 3, false},
+      {"/dev/tty0", 4, 0, true},
+      {"/dev/tty63", 4, 63, true},
+      {"/dev/ttyS0, COM1's default device", 4, 64, false},
+      {"/dev/ttyS1", 4, 65, false},
+      {"a pty slave", 136, 0, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(lineio::os::posix::IsConsoleOrTerminal(makedev(row.major, row.minor)), row.refused);
+  }
+  lineio_test_syscalls = g_real;
+}
+
 }  // namespace
 
-// ---- Sleeping through most of a wait ----------------------------------------
+// ---- Sleeping until shortly before the end of a wait -------------------------
 
 namespace sleeping {
 
-std::int64_t g_now = 0;       // CLOCK_MONOTONIC, in ns
-std::int64_t g_lateness = 0;  // how late each sleep wakes
-int g_interruptions = 0;      // sleeps to end early with EINTR
+std::int64_t g_now = 0;   // CLOCK_MONOTONIC, in ns
+int g_interruptions = 0;  // sleeps to end early with EINTR
 struct Request {
   clockid_t clock;
   int flags;
@@ -262,6 +313,7 @@ int Clock(clockid_t, timespec *now) {
   return 0;
 }
 
+// Wakes exactly at the time asked for, at once for a time already past.
 int Sleep(clockid_t clock, int flags, const timespec *until, timespec *) {
   if (until->tv_sec < 0 || until->tv_nsec < 0 || until->tv_nsec >= 1000000000) return EINVAL;
   const std::int64_t target = static_cast<std::int64_t>(until->tv_sec) * 1000000000 + until->tv_nsec;
@@ -270,14 +322,15 @@ int Sleep(clockid_t clock, int flags, const timespec *until, timespec *) {
     --g_interruptions;
     return EINTR;
   }
-  g_now = target > INT64_MAX - g_lateness ? INT64_MAX : target + g_lateness;
+  g_now = std::max(g_now, target);
   return 0;
 }
 
 }  // namespace sleeping
 
-TEST(PosixSleep, WakesAMarginBeforeTheEndLearntFromTheLatenessOfWakeUps) {
+TEST(PosixSleep, SleepsOnTheAbsoluteClockUntilTheMarginBeforeTheEnd) {
   using namespace sleeping;
+  using lineio::os::posix::kSleepMarginNs;
   const lineio_syscalls real = lineio_test_syscalls;
   lineio_test_syscalls.clock_gettime = Clock;
   lineio_test_syscalls.clock_nanosleep = Sleep;
@@ -287,30 +340,23 @@ TEST(PosixSleep, WakesAMarginBeforeTheEndLearntFromTheLatenessOfWakeUps) {
     const char *name;
     std::int64_t fromBeforeNow;  // how long ago the wait began
     std::int64_t ticks;
-    std::int64_t lateness;
     int interruptions;
     std::vector<std::int64_t> untilAfterStart;  // the sleeps asked for, from kStart
   };
-  // The first margin is 0.5 ms; after a wake 70 us late it narrows by a
-  // sixteenth towards 2 x 70 + 20 us; after one 1.5 ms late it is the
-  // ceiling, 2 ms; one 3 ms late, past the ceiling, leaves it there.
   const Row rows[] = {
-      {"nothing to wait", 0, 0, 0, 0, {}},
-      {"a negative wait", 0, -5, 0, 0, {}},
-      {"less than the first margin", 0, 400000, 0, 0, {}},
-      {"10 ms: all but the first margin", 0, 10 * kMs, 70000, 0, {10 * kMs - 500000}},
-      {"the margin narrows after an early enough wake", 0, 10 * kMs, 1500000, 0, {10 * kMs - 478750}},
-      {"after a late wake-up, the ceiling", 0, 10 * kMs, 3 * kMs, 0, {10 * kMs - 2 * kMs}},
-      {"a wake-up past the ceiling leaves the margin", 0, 10 * kMs, 0, 0, {10 * kMs - 2 * kMs}},
-      {"counted from the reading, not from now", 4 * kMs, 10 * kMs, 0, 0, {6 * kMs - 1876250}},
-      {"already past", 11 * kMs, 10 * kMs, 0, 0, {}},
-      {"an interrupted sleep resumes towards the same time", 0, 10 * kMs, 0, 2,
-       {10 * kMs - 1760235, 10 * kMs - 1760235, 10 * kMs - 1760235}},
+      {"nothing to wait", 0, 0, 0, {}},
+      {"a negative wait", 0, -5, 0, {}},
+      {"no more than the margin", 0, kSleepMarginNs, 0, {}},
+      {"just over the margin", 0, kSleepMarginNs + 1, 0, {1}},
+      {"10 ms: all but the margin", 0, 10 * kMs, 0, {10 * kMs - kSleepMarginNs}},
+      {"counted from the reading, not from now", 4 * kMs, 10 * kMs, 0, {6 * kMs - kSleepMarginNs}},
+      {"already past: the system returns at once", 11 * kMs, 10 * kMs, 0, {-kMs - kSleepMarginNs}},
+      {"an interrupted sleep resumes towards the same time", 0, 10 * kMs, 2,
+       {10 * kMs - kSleepMarginNs, 10 * kMs - kSleepMarginNs, 10 * kMs - kSleepMarginNs}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     g_now = kStart;
-    g_lateness = row.lateness;
     g_interruptions = row.interruptions;
     g_requests.clear();
     os::SleepMostOf(kStart - row.fromBeforeNow, row.ticks);
@@ -323,7 +369,6 @@ TEST(PosixSleep, WakesAMarginBeforeTheEndLearntFromTheLatenessOfWakeUps) {
   }
   // A wait of the most ticks there are sleeps with a valid time, far ahead.
   g_now = kStart;
-  g_lateness = 0;
   g_requests.clear();
   os::SleepMostOf(kStart, INT64_MAX);
   ASSERT_EQ(g_requests.size(), 1u);

@@ -4,9 +4,12 @@
 // stays loaded until the program ends; each routine is looked up by its export
 // name at its own first call and its address is kept for every later call.
 // Routines that are never called are never looked up, so a library that lacks
-// them still works.
+// them still works. The names, ordinals and types of the routines come from
+// the library's list of exports (lineio/include/lineio_exports.h).
 #ifndef OPGRID_DEVICELINK_LINEIO_BINDING_H
 #define OPGRID_DEVICELINK_LINEIO_BINDING_H
+
+#include <stdint.h>  // the types of the export list
 
 #include <array>
 #include <cstddef>
@@ -42,10 +45,44 @@ class BindingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The 24 slot-1 and timing routines of lineio that opgrid declares, with the
-// types opgrid gives them. Results that opgrid takes as 16-bit integers are
-// the low 16 bits of the library's 32-bit result; results that opgrid never
-// reads are dropped. Every call may throw BindingError.
+// The library's calling convention: the system's own on 32-bit Windows.
+#if defined(_WIN32)
+#define OPGRID_LINEIO_CALL __stdcall
+#else
+#define OPGRID_LINEIO_CALL
+#endif
+
+// lineio's routines, in the order of their ordinals, from the library's own
+// list of exports.
+enum class Routine : std::size_t {
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters) name,
+#include "lineio/include/lineio_exports.h"
+#undef LINEIO_EXPORT
+};
+
+inline constexpr std::size_t kRoutineCount = 0
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters) +1
+#include "lineio/include/lineio_exports.h"
+#undef LINEIO_EXPORT
+    ;
+
+// A routine's type as the library defines it.
+template <Routine>
+struct RoutineType;
+#define LINEIO_EXPORT(ordinal, name, slot, result, parameters)                                    \
+  static_assert(static_cast<std::size_t>(Routine::name) + 1 == (ordinal), "ordinals run from 1"); \
+  template <>                                                                                     \
+  struct RoutineType<Routine::name> {                                                             \
+    using Pointer = result(OPGRID_LINEIO_CALL *) parameters;                                      \
+  };
+#include "lineio/include/lineio_exports.h"
+#undef LINEIO_EXPORT
+
+// The routines of lineio that the device link calls, with the types opgrid
+// gives them: results that opgrid takes as 16-bit integers are the low 16
+// bits of the library's 32-bit result, and results that opgrid never reads
+// are dropped. Any other routine of the list is reached through Call. Every
+// call may throw BindingError.
 class LineioBinding {
  public:
   explicit LineioBinding(std::string libraryName = kLineioName, LibraryLoader loader = SystemLoader());
@@ -54,15 +91,7 @@ class LineioBinding {
 
   std::int16_t OPENCOM(const char *mode);
   void TIMEOUTS(std::int32_t t);
-  std::int32_t BUFFERSIZE(std::int32_t size);
   void CLOSECOM();
-  std::int32_t SENDBYTE(std::int32_t value);
-  std::int32_t READBYTE();
-  void SENDSTRING(const char *text);
-  const char *READSTRING();
-  std::int32_t CLEARBUFFER();
-  std::int32_t INBUFFER();
-  std::int32_t OUTBUFFER();
   void DTR(std::int32_t state);
   void RTS(std::int32_t state);
   void TXD(std::int32_t state);
@@ -70,25 +99,27 @@ class LineioBinding {
   std::int16_t DSR();
   std::int16_t RI();
   std::int16_t DCD();
-  std::int32_t INPUTS();
   void TIMEINIT();
-  double TIMEREAD();
   void DELAY(double ms);
-  std::int32_t REALTIME();
-  std::int32_t NORMALTIME();
 
-  static constexpr std::size_t kRoutineCount = 24;
+  // Calls routine `kRoutine` with the library's own argument and result types.
+  template <Routine kRoutine, typename... Arguments>
+  auto Call(Arguments... arguments) {
+    // The cast goes through void (*)(), the one function pointer type that
+    // matches every other.
+    const auto routine = reinterpret_cast<typename RoutineType<kRoutine>::Pointer>(Address(kRoutine));
+    return routine(arguments...);
+  }
 
-  // Whether the library is loaded; whether the latest attempt to load it
-  // failed (and none has succeeded). A failed load is tried again at the
-  // next call, and a routine not found at the next call of that routine, so
-  // a library put in place meanwhile is found.
-  bool Loaded() const { return library_ != nullptr; }
+  // Whether the latest attempt to load the library failed (and none has
+  // succeeded). A failed load is tried again at the next call, and a routine
+  // not found at the next call of that routine, so a library put in place
+  // meanwhile is found.
   bool LoadFailed() const { return loadFailed_; }
 
  private:
-  // The address of routine `index` (its ordinal minus 1), looked up on first use.
-  RoutineAddress Address(std::size_t index);
+  // The address of `routine`, looked up by its name on first use.
+  RoutineAddress Address(Routine routine);
 
   std::string libraryName_;
   LibraryLoader loader_;

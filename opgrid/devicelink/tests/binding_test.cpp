@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The binding over the full lineio double, found by name: every declared
-// routine reaches its own export with its arguments and results, the library
-// is loaded at the first call, and each routine is looked up once, at its own
+// The binding over the full lineio double, found by name: each routine
+// reaches its own export with its arguments and results, the library is
+// loaded at the first call, and each routine is looked up once, at its own
 // first call.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ namespace {
 using opgrid::devicelink::LibraryHandle;
 using opgrid::devicelink::LibraryLoader;
 using opgrid::devicelink::LineioBinding;
+using opgrid::devicelink::Routine;
 using opgrid::devicelink::RoutineAddress;
 using opgrid::devicelink::SystemLoader;
 using ::testing::ElementsAre;
@@ -56,19 +57,11 @@ TEST_F(BindingTest, LoadsAtTheFirstCallAndLooksEachRoutineUpOnceAtItsOwnFirstCal
   EXPECT_THAT(devicelink_test::Texts(fake.calls), ElementsAre("DTR(1)", "DELAY(300)", "DTR(0)", "DELAY(300)", "CTS"));
 }
 
-TEST_F(BindingTest, EveryDeclaredRoutineReachesItsExportWithItsArgumentAndResult) {
+TEST_F(BindingTest, EachRoutineTheLinkCallsReachesItsExportWithItsArgumentAndResult) {
   fake.answers = {{"OPENCOM", 1}, {"CTS", 1}, {"DSR", 0x10001}, {"RI", 0x1FFFF}, {"DCD", 2}};
   EXPECT_EQ(lineio.OPENCOM("COM3:19200,N,8,1"), 1);
   lineio.TIMEOUTS(300);
-  EXPECT_EQ(lineio.BUFFERSIZE(4096), 1);
   lineio.CLOSECOM();
-  EXPECT_EQ(lineio.SENDBYTE(65), 1);
-  EXPECT_EQ(lineio.READBYTE(), -1);
-  lineio.SENDSTRING("AT");
-  EXPECT_STREQ(lineio.READSTRING(), "");
-  EXPECT_EQ(lineio.CLEARBUFFER(), 1);
-  EXPECT_EQ(lineio.INBUFFER(), 0);
-  EXPECT_EQ(lineio.OUTBUFFER(), 0);
   lineio.DTR(1);
   lineio.RTS(0);
   lineio.TXD(1);
@@ -77,24 +70,35 @@ TEST_F(BindingTest, EveryDeclaredRoutineReachesItsExportWithItsArgumentAndResult
   EXPECT_EQ(lineio.DSR(), 1);
   EXPECT_EQ(lineio.RI(), -1);
   EXPECT_EQ(lineio.DCD(), 2);
-  EXPECT_EQ(lineio.INPUTS(), 1);  // the double counts only CTS, whose answer is exactly 1
   lineio.TIMEINIT();
   lineio.DELAY(2.5);
-  EXPECT_EQ(lineio.TIMEREAD(), 2.5);
-  EXPECT_EQ(lineio.REALTIME(), 1);
-  EXPECT_EQ(lineio.NORMALTIME(), 1);
 
   EXPECT_THAT(devicelink_test::Texts(fake.calls),
-              ElementsAre("OPENCOM(COM3:19200,N,8,1)", "TIMEOUTS(300)", "BUFFERSIZE(4096)", "CLOSECOM", "SENDBYTE(65)",
-                          "READBYTE", "SENDSTRING(AT)", "READSTRING", "CLEARBUFFER", "INBUFFER", "OUTBUFFER", "DTR(1)",
-                          "RTS(0)", "TXD(1)", "CTS", "DSR", "RI", "DCD", "INPUTS", "TIMEINIT", "DELAY(2.5)", "TIMEREAD",
-                          "REALTIME", "NORMALTIME"));
-  // One load, then one lookup per routine, none for the slot-2 twins.
-  ASSERT_EQ(loaderLog.size(), 25u);
-  EXPECT_EQ(loaderLog.front(), "open liblineio.so");
-  EXPECT_EQ(std::count_if(loaderLog.begin(), loaderLog.end(),
-                          [](const std::string &entry) { return entry.back() == '2'; }),
-            0);
+              ElementsAre("OPENCOM(COM3:19200,N,8,1)", "TIMEOUTS(300)", "CLOSECOM", "DTR(1)", "RTS(0)", "TXD(1)", "CTS",
+                          "DSR", "RI", "DCD", "TIMEINIT", "DELAY(2.5)"));
+  // One load, then one lookup per routine, each by its own name.
+  EXPECT_THAT(loaderLog, ElementsAre("open liblineio.so", "find OPENCOM", "find TIMEOUTS", "find CLOSECOM", "find DTR",
+                                     "find RTS", "find TXD", "find CTS", "find DSR", "find RI", "find DCD",
+                                     "find TIMEINIT", "find DELAY"));
+}
+
+TEST_F(BindingTest, AnyRoutineOfTheExportListIsCalledWithTheTypesTheListGivesIt) {
+  // Every kind of argument and result the list has, and a slot-2 twin.
+  fake.answers = {{"OPENCOM2", 0x10001}};
+  EXPECT_EQ(lineio.Call<Routine::OPENCOM2>("COM4:9600,N,8,1"), 0x10001);  // all 32 bits
+  EXPECT_EQ(lineio.Call<Routine::SENDBYTE>(65), 1);
+  EXPECT_EQ(lineio.Call<Routine::READBYTE>(), -1);
+  lineio.Call<Routine::SENDSTRING>("AT");
+  EXPECT_STREQ(lineio.Call<Routine::READSTRING>(), "");
+  lineio.DELAY(2.5);
+  EXPECT_EQ(lineio.Call<Routine::TIMEREAD>(), 2.5);
+  EXPECT_EQ(lineio.Call<Routine::SENDBYTE>(66), 1);
+
+  EXPECT_THAT(devicelink_test::Texts(fake.calls),
+              ElementsAre("OPENCOM2(COM4:9600,N,8,1)", "SENDBYTE(65)", "READBYTE", "SENDSTRING(AT)", "READSTRING",
+                          "DELAY(2.5)", "TIMEREAD", "SENDBYTE(66)"));
+  EXPECT_THAT(loaderLog, ElementsAre("open liblineio.so", "find OPENCOM2", "find SENDBYTE", "find READBYTE",
+                                     "find SENDSTRING", "find READSTRING", "find DELAY", "find TIMEREAD"));
 }
 
 TEST(Low16, KeepsTheLow16BitsAsASignedNumber) {

@@ -41,9 +41,9 @@ class RecordingView final : public opgrid::devicelink::DeviceView {
 TEST(Win32Binding, CallsTheLibraryWithItsCallingConvention) {
   LineioBinding lineio;
   lineio.TIMEINIT();
-  const double before = lineio.TIMEREAD();
+  const double before = lineio.Call<opgrid::devicelink::Routine::TIMEREAD>();
   lineio.DELAY(30.0);
-  const double waited = lineio.TIMEREAD() - before;
+  const double waited = lineio.Call<opgrid::devicelink::Routine::TIMEREAD>() - before;
   EXPECT_GE(waited, 30.0);
   EXPECT_LT(waited, 5000.0);
   EXPECT_EQ(lineio.OPENCOM("COM:19200,N,8,1"), 0);
