@@ -45,6 +45,7 @@ void ProgramListing::AppendInstruction(std::uint8_t value, std::string_view code
   line.append(codeText).append(mnemonic);
   listingLines_.push_back(std::move(line));
   byteEntries_.push_back(DecimalText(value));
+  bytes_.push_back(value);
   if (observer_) observer_->LineAppended(address, listingLines_.back(), byteEntries_.back());
 
   if (echoToListingText) {
@@ -67,6 +68,7 @@ void ProgramListing::DeleteLastInstruction() {
   const int last = AddressCounter() - 1;
   listingLines_.pop_back();
   byteEntries_.pop_back();
+  bytes_.pop_back();
   if (observer_) observer_->LastLineRemoved(last);
   // No other line is selected in its place.
   if (selectedLine_ == last) {
@@ -79,6 +81,7 @@ void ProgramListing::NewProgram() {
   if (!listingLines_.empty()) {
     listingLines_.clear();
     byteEntries_.clear();
+    bytes_.clear();
     if (observer_) observer_->AllLinesRemoved();
   }
   if (selectedLine_) {

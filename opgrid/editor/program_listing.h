@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,8 @@ class ProgramListing {
   const std::string &ByteEntry(int index) const { return byteEntries_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string> &ListingLines() const { return listingLines_; }
   const std::vector<std::string> &ByteEntries() const { return byteEntries_; }
+  // The program's bytes, one per address.
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
   std::optional<int> SelectedLine() const { return selectedLine_; }
   const std::string &ListingText() const { return listingText_; }
   View VisibleView() const { return visibleView_; }
@@ -108,6 +111,7 @@ class ProgramListing {
  private:
   std::vector<std::string> listingLines_;
   std::vector<std::string> byteEntries_;
+  std::vector<std::uint8_t> bytes_;
   std::optional<int> selectedLine_;
   std::string listingText_;
   View visibleView_ = View::ListingView;
