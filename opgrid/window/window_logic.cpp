@@ -402,16 +402,18 @@ void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument
 // Abbrechen keeps the window open, with the port (and an operation that
 // runs) as they were. Then the port is closed: a running operation stops at
 // its next safe point, the device thread closes the port, and then the window
-// may go. Every request to close meanwhile, and while a box is shown, is
-// answered "not yet".
+// may go. Every request to close meanwhile is answered "not yet"; one while a
+// box is shown goes ahead once the box is answered.
 void WindowLogic::CloseWindow() {
   if (std::holds_alternative<Closed>(phase_)) {
     pending_.closeWindow = true;
     return;
   }
-  if (awaiting_ || std::holds_alternative<ClosingPort>(phase_) || std::holds_alternative<DocumentDialogs>(phase_)) {
+  if (awaiting_) {
+    awaiting_->close = true;
     return;
   }
+  if (std::holds_alternative<ClosingPort>(phase_) || std::holds_alternative<DocumentDialogs>(phase_)) return;
   if (auto *operation = std::get_if<Operation>(&phase_); operation != nullptr && operation->closing) return;
   bool mayClose = true;
   RunOnDocument([&mayClose](editor::ProgramDocument &document) { mayClose = document.CloseRequested(); });
@@ -440,7 +442,7 @@ void WindowLogic::CancelOperation() {
 
 void WindowLogic::Answered(bool yes) {
   if (!awaiting_) return;
-  const Then then = *std::exchange(awaiting_, std::nullopt);
+  const auto [then, close] = *std::exchange(awaiting_, std::nullopt);
   if (auto *operation = std::get_if<Operation>(&phase_)) {
     switch (then) {
       case Then::Nothing:
@@ -452,17 +454,18 @@ void WindowLogic::Answered(bool yes) {
         Hand(*operation, &devicelink::DeviceJobs::ReadOutputs);
         break;
       case Then::SelectPage:
-        // "Nein": nothing is pressed.
-        if (yes) StartPageSelection(*operation);
+        // "Nein", or the window is to close: nothing is pressed.
+        if (yes && !close) StartPageSelection(*operation);
         break;
     }
     MaybeEndOperation();
   }
+  if (close) CloseWindow();
   DrainReports();
 }
 
 void WindowLogic::Ask(Dialog::Kind kind, std::string text, Then then) {
-  awaiting_ = then;
+  awaiting_ = Awaiting{then};
   pending_.dialog = Dialog{kind, std::move(text)};
 }
 

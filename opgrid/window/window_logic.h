@@ -207,7 +207,8 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // (see Busy()) an action is refused, but for "Abbrechen", the answer to the
   // box shown, the text typed into a box and the request to close: that stops
   // a running operation as "Abbrechen" does (without its message), closes
-  // the port and then lets the window go.
+  // the port and then lets the window go; asked while a box is shown, it
+  // follows the box's answer.
   Changes Perform(const Action &action);
   // Takes the device link's reports, after its wake-up, and says what they
   // changed.
@@ -301,8 +302,13 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   editor::ProgramDocument document_;
 
   Phase phase_;
-  // A box is shown: its answer is awaited, and this follows it.
-  std::optional<Then> awaiting_;
+  // A box is shown: its answer is awaited, and `then` follows it; `close`
+  // when the window was asked to close meanwhile, which follows the answer.
+  struct Awaiting {
+    Then then;
+    bool close = false;
+  };
+  std::optional<Awaiting> awaiting_;
   // The view state the model does not hold: the marked option of the views,
   // and the texts typed into the boxes that the operations read.
   std::string_view markedView_;

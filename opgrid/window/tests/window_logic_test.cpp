@@ -410,6 +410,49 @@ TEST_F(WindowLogicTest, ClosingDuringAnOperationStopsItAndStaysBusyUntilThePortI
   EXPECT_EQ(Texts(logic_.TakeDeviceReports()), Lines{"close"});
 }
 
+// A close asked while a box is shown (the system's request to end, say) goes
+// ahead once the box is answered: what the answer starts still runs, but a
+// page selection asked about presses nothing.
+TEST(WindowLogicClose, ACloseAskedWhileABoxIsShownFollowsItsAnswer) {
+  struct Row {
+    const char *name;
+    const char *pageCount;
+    const char *button;
+    std::vector<link::Report> reports;  // that show the box
+    Lines jobs;                         // what the device link was asked for in all
+  };
+  const Row rows[] = {
+      {"the long page selection's question, answered Ja", "1000", "Command197", {}, {"ClosePortForExit"}},
+      {"the failed open's message", "0", "Command188", {link::PortOpened{false}},
+       {"OpenPort(1)", "CalibrateClock", "Abandon", "ClosePortForExit"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    editor::ProgramListing listing;
+    WindowLogic logic(listing);
+    RecordingDevice device;
+    device.holds = true;
+    logic.SetDeviceLink(&device);
+    logic.Perform(TextAction("Text4", row.pageCount, row.pageCount));
+    logic.Perform(ClickAction(row.button));
+    for (const link::Report &report : row.reports) device.Report(report);
+    if (!row.reports.empty()) {
+      ASSERT_TRUE(logic.TakeDeviceReports().dialog);
+    }
+    const Changes asked = logic.Perform(CloseAction());
+    EXPECT_FALSE(asked.closeWindow);
+    EXPECT_TRUE(asked.changes.empty());
+    logic.Perform(AnswerAction(true));
+    Changes last;
+    while (device.Running() > 0) {
+      device.Finish();
+      last = logic.TakeDeviceReports();
+    }
+    EXPECT_EQ(device.calls, row.jobs);
+    EXPECT_TRUE(last.closeWindow);
+  }
+}
+
 TEST_F(WindowLogicTest, WhileTheCloseQuestionIsUpOnlyProgressShowsAndTheRestFollowsTheAnswer) {
   Click("Grid11");
   device_.holds = true;
