@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -30,7 +30,13 @@
 #include <QShortcut>
 #include <QTextCursor>
 #include <QUrl>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -218,11 +224,15 @@ Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logi
   BuildShortcuts();
   setAcceptDrops(true);
   logic_.SetFileDialogs(this);
+  if (wakeCounter_ < 0) qFatal("Form1 has no counter for the device link to wake it: %s", std::strerror(errno));
+  auto *woken = new QSocketNotifier(wakeCounter_, QSocketNotifier::Read, this);
+  connect(woken, &QSocketNotifier::activated, this, &Form1::TakeReports);
 }
 
 Form1::~Form1() {
   if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
   ShowBusy(false);
+  ::close(wakeCounter_);
 }
 
 template <typename Widget>
@@ -430,9 +440,17 @@ void Form1::CentreOnScreen() {
 void Form1::Perform(const Action &action) { Apply(logic_.Perform(action)); }
 
 void Form1::Wake() {
-  // A queued call, run by the window's event loop; dropped by Qt when the
-  // window is gone before it runs.
-  QMetaObject::invokeMethod(this, [this] { Apply(logic_.TakeDeviceReports()); }, Qt::QueuedConnection);
+  // A system call only: the window's event loop sees the counter rise and
+  // takes the reports on its own thread. It can fail only once the window
+  // is gone, when nobody needs waking.
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeCounter_, &one, sizeof one);
+}
+
+void Form1::TakeReports() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t taken = ::read(wakeCounter_, &count, sizeof count);
+  Apply(logic_.TakeDeviceReports());
 }
 
 void Form1::closeEvent(QCloseEvent *event) {

@@ -6,6 +6,8 @@
 #ifndef OPGRID_WINDOW_QT_FORM1_H
 #define OPGRID_WINDOW_QT_FORM1_H
 
+#include <sys/eventfd.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -38,7 +40,8 @@ class Form1 : public QWidget, private FileDialogs {
   // Applies what the logic changed: the changes, then its box (whose answer
   // goes back to the logic), then the close.
   void Apply(const Changes &changes);
-  // From any thread: the device link has reports; they are taken soon.
+  // From any thread: the device link has reports; they are taken soon, by
+  // the window's event loop.
   void Wake();
 
  protected:
@@ -70,6 +73,7 @@ class Form1 : public QWidget, private FileDialogs {
   void SetGridEntry(QWidget *button);
   void CentreOnScreen();
   void ApplyOne(const Change &change);
+  void TakeReports();
   void ShowBusy(bool busy);
   // The message box or question; true for "Ja" (and for a message's OK).
   bool ShowDialog(const Dialog &dialog);
@@ -95,6 +99,9 @@ class Form1 : public QWidget, private FileDialogs {
   bool inCloseEvent_ = false;
   bool closeAccepted_ = false;
   QWidget *gridEntry_ = nullptr;
+  // Counts the device link's wake-ups (an eventfd) until the window's event
+  // loop takes the reports; the device thread touches nothing else.
+  int wakeCounter_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 };
 
 }  // namespace opgrid::window

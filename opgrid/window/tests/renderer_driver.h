@@ -36,47 +36,51 @@ struct ShownProgress {
 
 // Holds the device thread inside the lineio double's call that `matches`
 // (the `nth` such call) until Release(), while the window's thread runs on:
-// an operation caught in the middle, without waiting on real time.
+// an operation caught in the middle, without waiting on real time. Its hook
+// stays on the double, let go, when the gate ends: the device thread may
+// still be leaving it then, and the double's hook is replaced only while the
+// device thread is idle (a new gate, a new window).
 class DeviceGate {
  public:
   DeviceGate(fake_lineio::State &lineio, std::function<bool(const fake_lineio::Call &)> matches, int nth = 1)
-      : lineio_(lineio), matches_(std::move(matches)), left_(nth) {
-    lineio_.onCall = [this](const fake_lineio::Call &call) { Arrive(call); };
+      : hold_(std::make_shared<Hold>(std::move(matches), nth)) {
+    lineio.onCall = [hold = hold_](const fake_lineio::Call &call) { hold->Arrive(call); };
   }
-  ~DeviceGate() {
-    Release();
-    lineio_.onCall = nullptr;
-  }
+  ~DeviceGate() { Release(); }
   DeviceGate(const DeviceGate &) = delete;
   DeviceGate &operator=(const DeviceGate &) = delete;
 
   bool Reached() const {
-    std::lock_guard lock(mutex_);
-    return reached_;
+    std::lock_guard lock(hold_->mutex);
+    return hold_->reached;
   }
   void Release() {
     {
-      std::lock_guard lock(mutex_);
-      released_ = true;
+      std::lock_guard lock(hold_->mutex);
+      hold_->released = true;
     }
-    changed_.notify_all();
+    hold_->changed.notify_all();
   }
 
  private:
-  void Arrive(const fake_lineio::Call &call) {
-    std::unique_lock lock(mutex_);
-    if (released_ || reached_ || !matches_(call) || --left_ > 0) return;
-    reached_ = true;
-    changed_.wait(lock, [this] { return released_; });
-  }
+  struct Hold {
+    Hold(std::function<bool(const fake_lineio::Call &)> matches, int nth) : matches(std::move(matches)), left(nth) {}
+    void Arrive(const fake_lineio::Call &call) {
+      std::unique_lock lock(mutex);
+      if (released || reached || !matches(call) || --left > 0) return;
+      reached = true;
+      changed.wait(lock, [this] { return released; });
+    }
 
-  fake_lineio::State &lineio_;
-  std::function<bool(const fake_lineio::Call &)> matches_;
-  int left_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false;
-  bool released_ = false;
+    std::function<bool(const fake_lineio::Call &)> matches;
+    int left;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+  };
+
+  std::shared_ptr<Hold> hold_;
 };
 
 // Takes the place of the toolkit's file dialogs: writes down each dialog it
