@@ -275,7 +275,7 @@ void WindowLogic::HandleWhileIdle(const Action &action) {
       document_.ProgramEdited();
       break;
     case Command::NewProgram:
-      document_.NewProgramCommand();
+      RunOnDocument([](editor::ProgramDocument &document) { document.NewProgramCommand(); });
       break;
     case Command::ShowListingView:
     case Command::ShowByteView:
