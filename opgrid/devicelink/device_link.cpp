@@ -1,257 +1,143 @@
 // SPDX-License-Identifier: MIT
 #include "devicelink/device_link.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
-#include "devicelink/leading_number.h"
-#include "editor/program_listing.h"
-
 namespace opgrid::devicelink {
+namespace {
 
 using namespace timing;
 
-DeviceLink::DeviceLink(DeviceWindow &window, const editor::ProgramListing &program, LineioBinding &lineio,
-                       std::function<void()> afterLibraryMissing)
-    : window_(window), program_(program), lineio_(lineio), afterLibraryMissing_(std::move(afterLibraryMissing)) {}
+// The port text is "COM", the port number as typed, and this.
+constexpr const char *kPortSettings = ":19200,N,8,1";
+
+}  // namespace
+
+DeviceLink::DeviceLink(LineioBinding &lineio, WakeUp wake) : lineio_(lineio), wake_(std::move(wake)) {}
 
 DeviceLink::~DeviceLink() {
+  Abandon();
   {
-    std::lock_guard lock(shared_->mutex);
-    shared_->stopping = true;
+    std::lock_guard lock(reportsMutex_);
+    wake_ = nullptr;
   }
-  shared_->changed.notify_all();
-  cancel_ = true;
   thread_.Stop();
-  std::lock_guard lock(shared_->mutex);
-  shared_->alive = false;
 }
 
 // ---- The window thread ------------------------------------------------------
 
-bool DeviceLink::Start(std::function<void()> operation) {
-  busy_ = true;
-  cancel_ = false;
-  window_.OperationStarted();
-  if (!thread_.Run([this, operation = std::move(operation)] { Execute(operation); })) {
-    busy_ = false;
-    window_.OperationEnded();
-    return false;
-  }
-  return true;
+void DeviceLink::Hand(std::function<void()> job) {
+  stop_ = Stop::None;
+  thread_.Run([this, job = std::move(job)] { Execute(job); });
 }
 
-bool DeviceLink::OpenPort() {
-  if (!Idle()) return false;
-  return Start([this, number = window_.PortNumberText()] { Open(number); });
+void DeviceLink::OpenPort(std::string portNumber) {
+  Hand([this, text = "COM" + portNumber + kPortSettings] { Post(PortOpened{lineio_.OPENCOM(text.c_str()) != 0}); });
 }
 
-bool DeviceLink::ClosePort() {
-  if (!Idle()) return false;
-  return Start([this] {
+void DeviceLink::CalibrateClock() {
+  Hand([this] {
+    lineio_.TIMEINIT();
+    lineio_.TIMEOUTS(300);
+  });
+}
+
+void DeviceLink::ClosePort() {
+  Hand([this] {
     lineio_.CLOSECOM();
-    Caption(&DeviceView::SetPortStateCaption, kPortClosedCaption);
+    Post(PortClosed{});
   });
 }
 
-bool DeviceLink::PulseReset() {
-  if (!Idle()) return false;
-  return Start([this] { Reset(); });
+void DeviceLink::PulseReset() {
+  Hand([this] {
+    lineio_.TXD(1);
+    lineio_.DELAY(kResetHeldMs);
+    lineio_.TXD(0);
+    lineio_.DELAY(kAfterResetMs);
+  });
 }
 
-bool DeviceLink::PressS2() {
-  if (!Idle()) return false;
-  return Start([this] { PressS2Once(); });
+void DeviceLink::PressS2() {
+  Hand([this] {
+    PulseS2();
+    ReadBack();
+  });
 }
 
-bool DeviceLink::SelectPage() {
-  if (!Idle()) return false;
-  return Start([this, count = window_.PageCountText()] { Pages(count); });
+void DeviceLink::SelectPage(std::optional<int> pages) {
+  Hand([this, pages] { SelectPages(pages); });
 }
 
-bool DeviceLink::TransferProgram() {
-  if (!Idle()) return false;
-  // The bytes as they are at the click; the model is not read again.
-  const std::span<const std::uint8_t> bytes = program_.Bytes();
-  return Start([this, values = std::vector<int>(bytes.begin(), bytes.end())] { Transfer(values); });
+void DeviceLink::ReadOutputs() {
+  Hand([this] { ReadBack(); });
 }
 
-void DeviceLink::Cancel() {
-  if (busy_) cancel_ = true;
+void DeviceLink::TransferProgram(std::span<const std::uint8_t> bytes) {
+  Hand([this, keyed = std::vector<std::uint8_t>(bytes.begin(), bytes.end())] { Transfer(keyed); });
 }
 
-void DeviceLink::WindowClosing() {
-  if (closing_) return;
-  closing_ = true;
-  if (busy_) {
-    // The operation stops at its next safe point; Ended() then closes.
-    closeRequested_ = true;
-    cancel_ = true;
-    return;
-  }
-  StartClose();
-}
-
-void DeviceLink::Ended(bool libraryMissing) {
-  busy_ = false;
-  window_.OperationEnded();
-  if (libraryMissing && afterLibraryMissing_) afterLibraryMissing_();
-  if (closing_ && !closed_) StartClose();
-}
-
-void DeviceLink::StartClose() {
-  busy_ = true;
-  if (!thread_.Run([this] { Close(); })) Closed(false);
-}
-
-void DeviceLink::Closed(bool libraryMissing) {
-  busy_ = false;
-  closed_ = true;
-  if (libraryMissing && afterLibraryMissing_) afterLibraryMissing_();
-  window_.DeviceClosed();
-}
-
-// ---- The device thread: running operations and reaching the window ----------
-
-bool DeviceLink::Abandoning() const {
-  if (closeRequested_) return true;
-  std::lock_guard lock(shared_->mutex);
-  return shared_->stopping;
-}
-
-void DeviceLink::Execute(const std::function<void()> &operation) {
-  bool libraryMissing = false;
-  try {
-    try {
-      operation();
-    } catch (const Stopped &) {
-      // Stopped by "Abbrechen": the keys are released; show where the board
-      // is now and how far the operation got. A stop for the closing window
-      // (or the end of the link) does neither.
-      if (Abandoning() || !plan_) throw;
-      EndProgress();
-      ShowDeviceOutputs();
-      Message(plan_->CancelledText(itemsDone_));
-    }
-  } catch (const Stopped &) {
-  } catch (const BindingError &error) {
-    libraryMissing = true;
-    try {
-      EndProgress();
-      Message(error.what());
-    } catch (const Stopped &) {
-    }
-  }
-  EndProgress();
-  plan_.reset();
-  PostToWindow([this, libraryMissing] { Ended(libraryMissing); });
-}
-
-void DeviceLink::Close() {
-  bool libraryMissing = false;
-  try {
-    // Once a load has failed, the library is not asked for again here: the
-    // window closes, and nothing can be open in a library never loaded.
+void DeviceLink::ClosePortForExit() {
+  // Once a load has failed, the library is not asked for again here: the
+  // window closes, and nothing can be open in a library never loaded.
+  Hand([this] {
     if (!lineio_.LoadFailed()) lineio_.CLOSECOM();
-  } catch (const BindingError &error) {
-    libraryMissing = true;
-    try {
-      Message(error.what());
-    } catch (const Stopped &) {
-    }
-  }
-  PostToWindow([this, libraryMissing] { Closed(libraryMissing); });
-}
-
-void DeviceLink::PostToWindow(std::function<void()> task) {
-  window_.Post([shared = shared_, task = std::move(task)] {
-    {
-      std::lock_guard lock(shared->mutex);
-      if (!shared->alive) return;
-    }
-    task();
   });
 }
 
-void DeviceLink::OnWindow(std::function<void()> task) {
-  auto done = std::make_shared<bool>(false);
-  PostToWindow([shared = shared_, done, task = std::move(task)] {
-    task();
-    {
-      std::lock_guard lock(shared->mutex);
-      *done = true;
-    }
-    shared->changed.notify_all();
-  });
-  std::unique_lock lock(shared_->mutex);
-  shared_->changed.wait(lock, [&] { return *done || shared_->stopping; });
-  if (!*done) throw Stopped{};
+void DeviceLink::Cancel() { stop_ = Stop::Cancel; }
+
+void DeviceLink::Abandon() { stop_ = Stop::Abandon; }
+
+std::optional<Report> DeviceLink::NextReport() {
+  std::lock_guard lock(reportsMutex_);
+  if (reports_.empty()) return std::nullopt;
+  Report report = std::move(reports_.front());
+  reports_.pop_front();
+  return report;
 }
 
-void DeviceLink::Caption(void (DeviceView::*set)(std::string_view), std::string caption) {
-  OnWindow([this, set, caption = std::move(caption)] { (window_.*set)(caption); });
-}
+// ---- The device thread: running jobs and reporting ---------------------------
 
-void DeviceLink::Message(std::string text) {
-  OnWindow([this, text = std::move(text)] { window_.ShowMessage(text); });
-}
-
-bool DeviceLink::Question(std::string text) {
-  bool yes = false;
-  OnWindow([this, &yes, text = std::move(text)] { yes = window_.Ask(text); });
-  return yes;
-}
-
-void DeviceLink::BeginProgress(ProgressPlan plan) {
-  plan_.emplace(std::move(plan));
+void DeviceLink::Execute(const std::function<void()> &job) {
   doneMs_ = 0;
   itemsDone_ = 0;
-  lastReported_ = plan_->At(0, 0);
-  progressShown_ = true;
-  PostToWindow([this, progress = lastReported_] { window_.ShowProgress(progress); });
-}
-
-void DeviceLink::EndProgress() {
-  if (!progressShown_) return;
-  progressShown_ = false;
-  PostToWindow([this] { window_.HideProgress(); });
-}
-
-void DeviceLink::SafePoint() {
-  if (plan_ && progressShown_) {
-    Progress progress = plan_->At(doneMs_, itemsDone_);
-    if (progress.text != lastReported_.text || progress.percent != lastReported_.percent) {
-      lastReported_ = progress;
-      PostToWindow([this, progress = std::move(progress)] { window_.ShowProgress(progress); });
-    }
+  try {
+    job();
+  } catch (const BindingError &error) {
+    Post(LibraryMissing{error.what()});
   }
-  if (cancel_) throw Stopped{};
+  Post(JobEnded{});
 }
 
-void DeviceLink::Passed(double ms) {
-  if (!plan_) return;
+void DeviceLink::Post(Report report) {
+  WakeUp wake;
+  {
+    std::lock_guard lock(reportsMutex_);
+    reports_.push_back(std::move(report));
+    // The window takes every report once woken; one wake-up is enough until
+    // it has emptied the queue.
+    if (reports_.size() == 1) wake = wake_;
+  }
+  if (wake) wake();
+}
+
+bool DeviceLink::Passed(double ms) {
   doneMs_ += ms;
-  SafePoint();
+  Post(Progressed{doneMs_, itemsDone_});
+  return stop_ == Stop::None;
 }
 
-// ---- The device thread: the operations ---------------------------------------
-
-void DeviceLink::Open(const std::string &portNumber) {
-  const std::string portText = "COM" + portNumber + kPortSettings;
-  if (lineio_.OPENCOM(portText.c_str()) != 0) {
-    Caption(&DeviceView::SetPortStateCaption, kPortOpenCaption);
-  } else {
-    Caption(&DeviceView::SetPortStateCaption, kPortClosedCaption);
-    // Nothing is called while the box is shown.
-    Message(kPortUnavailableMessage);
-  }
-  // After every attempt: calibrate the clock that the waits run on, and set
-  // the timeouts that replace those of the open.
-  lineio_.TIMEINIT();
-  lineio_.TIMEOUTS(300);
+void DeviceLink::StopHere() {
+  // A stop for the closing window (or the end of the link) reads nothing back
+  // and says nothing.
+  if (stop_ != Stop::Cancel) return;
+  ReadBack();
+  Post(Stopped{itemsDone_});
 }
+
+// ---- The device thread: the keys and the outputs -------------------------------
 
 void DeviceLink::PulseS1() {
   lineio_.DTR(1);
@@ -267,42 +153,17 @@ void DeviceLink::PulseS2() {
   lineio_.DELAY(kS2ReleasedMs);
 }
 
-void DeviceLink::Reset() {
-  lineio_.TXD(1);
-  lineio_.DELAY(kResetHeldMs);
-  lineio_.TXD(0);
-  lineio_.DELAY(kAfterResetMs);
-}
-
-void DeviceLink::PressS2Once() {
-  PulseS2();
-  ShowDeviceOutputs();
-}
-
-void DeviceLink::ShowDeviceOutputs() {
+void DeviceLink::ReadBack() {
   // A line counts when its 16-bit result is exactly 1; the calls go in the
   // order of the bits.
   const int cts = lineio_.CTS() == 1 ? 1 : 0;
   const int dsr = lineio_.DSR() == 1 ? 1 : 0;
   const int ri = lineio_.RI() == 1 ? 1 : 0;
   const int dcd = lineio_.DCD() == 1 ? 1 : 0;
-  const int value = cts + 2 * dsr + 4 * ri + 8 * dcd;
-  Caption(&DeviceView::SetOutputsCaption, std::string(1, "0123456789ABCDEF"[value]));
+  Post(OutputsRead{cts + 2 * dsr + 4 * ri + 8 * dcd});
 }
 
-void DeviceLink::Pages(const std::string &pageCount) {
-  // The whole part of the count, in an integer; less than one page steps
-  // none. A count that is no number, or more pages than any program has, is
-  // refused once the restart has been made.
-  const double number = LeadingNumber(pageCount);
-  const bool invalid = std::isnan(number) || number >= kMostPages + 1;
-  const int pages = invalid || !(number >= 1) ? 0 : static_cast<int>(std::floor(number));
-  ProgressPlan plan = ProgressPlan::PageSelection(pages);
-  if (plan.TotalMs() > kAskBeyondMs) {
-    if (!Question(LongPageSelectionQuestion(pages)) || cancel_) return;  // nothing pressed
-  }
-  BeginProgress(std::move(plan));
-
+void DeviceLink::SelectPages(std::optional<int> pages) {
   // Restart the controller with S2 held.
   lineio_.RTS(1);
   lineio_.TXD(1);
@@ -311,65 +172,61 @@ void DeviceLink::Pages(const std::string &pageCount) {
   lineio_.DELAY(kRestartS2HeldMs);
   lineio_.RTS(0);
   lineio_.DELAY(kRestartSettleMs);
-  Passed(kRestartMs);
-
-  if (invalid) {
-    EndProgress();
-    Message(kInvalidPageCountMessage);
+  if (!Passed(kRestartMs)) return StopHere();
+  if (!pages) {
+    Post(PageCountRefused{});
+    return;
   }
   // A page passes over 16 address steps of two S2 presses each.
-  for (int page = 1; page <= pages; ++page) {
+  for (int page = 1; page <= *pages; ++page) {
     for (int step = 0; step < kAddressStepsPerPage; ++step) {
       PulseS2();
-      Passed(kS2PressMs);
+      if (!Passed(kS2PressMs)) return StopHere();
       lineio_.DELAY(kBetweenStepPressesMs);
-      Passed(kBetweenStepPressesMs);
+      if (!Passed(kBetweenStepPressesMs)) return StopHere();
       PulseS2();
-      if (step + 1 < kAddressStepsPerPage) Passed(kS2PressMs);
+      if (step + 1 < kAddressStepsPerPage && !Passed(kS2PressMs)) return StopHere();
     }
     // The page is complete with its closing wait.
     lineio_.DELAY(kAfterPageMs);
-    doneMs_ += kS2PressMs + kAfterPageMs;
     ++itemsDone_;
-    SafePoint();
+    if (!Passed(kS2PressMs + kAfterPageMs)) return StopHere();
   }
-  EndProgress();
-  ShowDeviceOutputs();
+  ReadBack();
 }
 
 // A byte goes in as two hexadecimal digits, the high one first; a digit d is
-// d + 1 presses of S1 followed by one press of S2.
-void DeviceLink::KeyByte(int value) {
+// d + 1 presses of S1 followed by one press of S2. False when the job is to
+// stop.
+bool DeviceLink::KeyByte(int value) {
   const int high = value / 16;
   const int low = value & 15;
   for (int i = 0; i <= high; ++i) {
     PulseS1();
-    Passed(kS1PressMs);
+    if (!Passed(kS1PressMs)) return false;
   }
   PulseS2();
-  Passed(kS2PressMs);
+  if (!Passed(kS2PressMs)) return false;
   for (int i = 0; i <= low; ++i) {
     PulseS1();
-    Passed(kS1PressMs);
+    if (!Passed(kS1PressMs)) return false;
   }
   PulseS2();
   // The byte is complete with this press.
-  doneMs_ += kS2PressMs;
   ++itemsDone_;
-  SafePoint();
+  return Passed(kS2PressMs);
 }
 
-void DeviceLink::Transfer(std::vector<int> values) {
-  // The program's bytes in address order, then one closing byte 0.
-  values.push_back(0);
-  BeginProgress(ProgressPlan::Transfer(values));
-  for (int value : values) KeyByte(value);
-  EndProgress();
-  ShowDeviceOutputs();
+void DeviceLink::Transfer(const std::vector<std::uint8_t> &bytes) {
+  for (const std::uint8_t value : bytes) {
+    if (!KeyByte(value)) return StopHere();
+  }
+  if (!KeyByte(kClosingByte)) return StopHere();
+  ReadBack();
 }
 
-std::unique_ptr<DeviceControl> StartDeviceLink(DeviceWindow &window, const editor::ProgramListing &program) {
-  return std::make_unique<DeviceLink>(window, program, ProcessLineio());
+std::unique_ptr<DeviceJobs> StartDeviceLink(WakeUp wake) {
+  return std::make_unique<DeviceLink>(ProcessLineio(), std::move(wake));
 }
 
 }  // namespace opgrid::devicelink

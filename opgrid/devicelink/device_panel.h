@@ -1,165 +1,170 @@
 // SPDX-License-Identifier: MIT
 // The seam between the window and the device link.
 //
-// Threads. Every device operation (open, close, RESET, S2, page selection,
-// transfer, and the close when the window closes) runs on the device link's
-// one device thread; every lineio call, the loading of the library included,
-// is made there, one at a time. The window never calls the library.
+// Threads. Every device job runs on the device link's one device thread, one
+// at a time and in the order the window hands them over; every lineio call,
+// the loading of the library included, is made there. The window never calls
+// the library.
 //
-// Posting form (DeviceControl, DeviceWindow; StartDeviceLink):
-// - The window calls DeviceControl only on its own thread; each call returns
-//   at once. An operation asked for while one runs is refused (returns false
-//   and changes nothing).
-// - When an operation is accepted, the link takes the texts it needs (Text2,
-//   Text4) and a copy of the program's byte entries there and then, calls
-//   OperationStarted(), and hands the operation to the device thread.
-// - The device thread reaches the window only through DeviceWindow::Post. The
-//   closures it posts call the other DeviceWindow methods on the window
-//   thread: captions, message boxes and questions (the device thread waits
-//   until they have returned, so nothing is called on the port meanwhile),
-//   progress (it does not wait), and at the end OperationEnded().
-// - Page selection and transfer report progress: ShowProgress() once before
-//   the first key and again after each key press that changes what it shows,
-//   HideProgress() when the keying ends. RESET, S2, open and close report
-//   none (a busy cursor is enough for them). The dialog's "Abbrechen" calls Cancel(): the operation stops after
-//   the release of the key being pressed, never with a key held.
-// - WindowClosing() stops a running operation as Cancel() does (without its
-//   message), closes the port, and calls DeviceClosed(): from then on the
-//   program may end. Destroying the link without WindowClosing() stops the
-//   thread the same way but calls nothing more.
+// One way. The window hands a job over with everything it needs (the port
+// number as typed, the page count, the program's bytes), on its own thread;
+// the call returns at once. The device thread never waits for the window:
+// what a job finds out it reports, each report goes into a plain locked
+// queue, and the first report into an empty queue calls the window's wake-up.
+// The wake-up is called on the device thread and must only make the window
+// take the reports (NextReport) soon, on its own thread; the window takes
+// them until the queue is empty, or stops at a report that it must show in a
+// message box first and takes the rest once the box is dismissed.
 //
-// Waiting form (DevicePanel, DeviceView; CreateDeviceLink): the same device
-// thread, for a window that holds its own thread for each operation, as the
-// window did before it posted. Each call returns when the operation has
-// ended; message boxes and questions are shown on the calling thread
-// meanwhile.
+// A job reports, in this order: Progressed at its safe points (page selection
+// and transfer only), then what it found out (PortOpened, PortClosed,
+// OutputsRead, Stopped, PageCountRefused, LibraryMissing), and JobEnded last.
+//
+// Stopping. Cancel() ("Abbrechen") and Abandon() (the window is closing) set
+// one flag that the running job reads at its safe points: after the release
+// of a key and its wait, never with a key held and never inside a wait. After
+// Cancel the job reads the outputs back and reports Stopped; after Abandon it
+// makes no further call and reports nothing more than JobEnded. Handing a job
+// over clears the flag: the window hands a job over only once the one before
+// has passed its last safe point.
 //
 // Neither side knows the other's toolkit, so the device link is tested
-// without a window.
+// without a window and the window without the device thread.
 #ifndef OPGRID_DEVICELINK_DEVICE_PANEL_H
 #define OPGRID_DEVICELINK_DEVICE_PANEL_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
-#include <string_view>
-
-namespace opgrid::editor {
-class ProgramListing;
-}
+#include <variant>
 
 namespace opgrid::devicelink {
 
-// The few controls of the window that the device link reads and writes, on
-// the window's thread.
-class DeviceView {
- public:
-  // The text of Text2 (the port number as typed), in the local 8-bit encoding.
-  virtual std::string PortNumberText() const = 0;
-  // The text of Text4 (the page count as typed), in the local 8-bit encoding.
-  virtual std::string PageCountText() const = 0;
-  // Sets the caption of Label11, the port state (UTF-8).
-  virtual void SetPortStateCaption(std::string_view caption) = 0;
-  // Sets the caption of Label21, the controller's outputs (UTF-8).
-  virtual void SetOutputsCaption(std::string_view caption) = 0;
-  // Shows a modal message box with `text` (UTF-8), an OK button only and the
-  // program's name as its caption; returns when the user has dismissed it.
-  virtual void ShowMessage(std::string_view text) = 0;
-  // Asks `question` (UTF-8) in a modal box with the buttons "Ja" and "Nein"
-  // and the program's name as its caption; true when the user chose "Ja".
-  virtual bool Ask(std::string_view question) = 0;
+// Wire convention: DTR is key S1, RTS is key S2, a break on the transmit line
+// is the reset; CTS, DSR, RI and DCD carry the outputs' bits 0 to 3.
+// All waits in milliseconds.
+namespace timing {
+inline constexpr double kS1HeldMs = 300;
+inline constexpr double kS1ReleasedMs = 300;
+inline constexpr double kS2HeldMs = 600;
+inline constexpr double kS2ReleasedMs = 600;
+inline constexpr double kResetHeldMs = 200;
+inline constexpr double kAfterResetMs = 200;
+// The restart of the page selection: the reset is held while S2 is held, S2
+// stays held after the reset is released, then the controller settles.
+inline constexpr double kRestartResetHeldMs = 600;
+inline constexpr double kRestartS2HeldMs = 1000;
+inline constexpr double kRestartSettleMs = 600;
+// Between the two S2 presses of one address step, and after each page.
+inline constexpr double kBetweenStepPressesMs = 200;
+inline constexpr double kAfterPageMs = 100;
+}  // namespace timing
 
- protected:
-  ~DeviceView() = default;
+inline constexpr int kAddressStepsPerPage = 16;
+// A press of S1 and of S2, the restart and one page, as planned.
+inline constexpr double kS1PressMs = timing::kS1HeldMs + timing::kS1ReleasedMs;
+inline constexpr double kS2PressMs = timing::kS2HeldMs + timing::kS2ReleasedMs;
+inline constexpr double kRestartMs =
+    timing::kRestartResetHeldMs + timing::kRestartS2HeldMs + timing::kRestartSettleMs;
+inline constexpr double kPageMs =
+    kAddressStepsPerPage * (2 * kS2PressMs + timing::kBetweenStepPressesMs) + timing::kAfterPageMs;
+
+// A transfer keys the program's bytes and then this one, which ends it.
+inline constexpr std::uint8_t kClosingByte = 0;
+
+// The planned time of keying the byte `value`: 600 (high + low digit) + 3600.
+constexpr double ByteKeyingMs(int value) { return kS1PressMs * (value / 16 + (value & 15) + 2) + 2 * kS2PressMs; }
+
+// --- Reports ----------------------------------------------------------------------
+
+// OPENCOM was made; `opened` when the low 16 bits of its result were not 0.
+struct PortOpened {
+  bool opened;
 };
-
-// What a long operation shows in its progress dialog.
-struct Progress {
-  std::string title;  // the dialog's caption: "Übertragung", "Seite auswählen"
-  std::string text;   // "Byte 12 von 41 – noch 2:31 min"
-  double fraction = 0;  // of the planned time done, 0 to 1
-  int percent = 0;      // the same in whole percent, rounded down
+// CLOSECOM was made for "Close".
+struct PortClosed {};
+// The outputs were read: CTS is bit 0, DSR bit 1, RI bit 2, DCD bit 3.
+struct OutputsRead {
+  int value;
 };
-
-// The window as the posting device link uses it. Post may be called from any
-// thread; everything else is called on the window thread only, by closures
-// that the link posts (or, for OperationStarted, inside the DeviceControl
-// call that started the operation).
-class DeviceWindow : public DeviceView {
- public:
-  // Runs `task` on the window thread, soon, in the order of posting; never
-  // inside the call. Qt: a queued invocation on the window; Win32: a message
-  // posted to the window carrying the task. A task that can no longer run
-  // because the window is gone is dropped.
-  virtual void Post(std::function<void()> task) = 0;
-  // An operation has been accepted: show the busy cursor and drop the clicks
-  // and keys meant for the window's controls until OperationEnded().
-  virtual void OperationStarted() = 0;
-  // Shows the modal progress dialog with an "Abbrechen" button that calls
-  // DeviceControl::Cancel(), or updates it when it is shown.
-  virtual void ShowProgress(const Progress &progress) = 0;
-  // Removes the progress dialog (nothing when none is shown).
-  virtual void HideProgress() = 0;
-  // The operation has ended: normal cursor, input is taken again.
-  virtual void OperationEnded() = 0;
-  // After WindowClosing(): the port is closed and the device thread idle; the
-  // program may end now.
-  virtual void DeviceClosed() = 0;
-
- protected:
-  ~DeviceWindow() = default;
+// A safe point of a page selection or transfer: `doneMs` of its planned time
+// have passed and `itemsDone` pages or bytes are complete.
+struct Progressed {
+  double doneMs;
+  int itemsDone;
 };
+// The job stopped after "Abbrechen" with `itemsDone` pages or bytes complete;
+// the outputs have been read back (OutputsRead came first).
+struct Stopped {
+  int itemsDone;
+};
+// The restart of a page selection with a count that no program has is made,
+// and nothing more: the window says so, then reads back (ReadOutputs).
+struct PageCountRefused {};
+// The library or one of its routines is missing; the job stopped at the call
+// that needed it. `text` names what is missing, for the user.
+struct LibraryMissing {
+  std::string text;
+};
+// The job is over; it reports nothing after this.
+struct JobEnded {};
 
-// The device panel's buttons for the posting window. Window thread only.
-class DeviceControl {
+using Report =
+    std::variant<PortOpened, PortClosed, OutputsRead, Progressed, Stopped, PageCountRefused, LibraryMissing, JobEnded>;
+
+// --- Jobs ------------------------------------------------------------------------------
+
+// The jobs of the device panel, handed to the device thread. Window thread
+// only; each call returns at once.
+class DeviceJobs {
  public:
-  // Each starts its operation on the device thread and returns true, or
-  // returns false and changes nothing when an operation runs (or the window
-  // is closing).
-  virtual bool OpenPort() = 0;         // "Open"
-  virtual bool ClosePort() = 0;        // "Close"
-  virtual bool PulseReset() = 0;       // "RESET"
-  virtual bool PressS2() = 0;          // "S2"
-  virtual bool SelectPage() = 0;       // "auswählen"
-  virtual bool TransferProgram() = 0;  // "YKV-Prog"
-  // "Abbrechen": the running page selection or transfer stops at the next
-  // safe point and says how far it got. Nothing when no operation runs.
+  // "Open": OPENCOM("COM" + the number as typed + ":19200,N,8,1"); reports
+  // PortOpened.
+  virtual void OpenPort(std::string portNumber) = 0;
+  // After every attempt to open: calibrates the clock that the waits run on
+  // and sets the timeouts that replace those of the open (TIMEINIT,
+  // TIMEOUTS(300)).
+  virtual void CalibrateClock() = 0;
+  // "Close": CLOSECOM; reports PortClosed.
+  virtual void ClosePort() = 0;
+  // "RESET": the reset held for 200 ms, then 200 ms.
+  virtual void PulseReset() = 0;
+  // "S2": one press of S2, then the outputs are read.
+  virtual void PressS2() = 0;
+  // "auswählen": restarts the controller with S2 held, then steps `pages`
+  // whole pages (0 to the most any program has) and reads the outputs. A
+  // count that no program has (nothing) is refused once the restart has been
+  // made: PageCountRefused instead of the pages and the read-back.
+  virtual void SelectPage(std::optional<int> pages) = 0;
+  // Reads the outputs; reports OutputsRead.
+  virtual void ReadOutputs() = 0;
+  // "YKV-Prog": keys `bytes` (copied here) and then kClosingByte, each as two
+  // hexadecimal digits, a digit d as d + 1 presses of S1 and one of S2, then
+  // reads the outputs.
+  virtual void TransferProgram(std::span<const std::uint8_t> bytes) = 0;
+  // The window is closing: CLOSECOM, unless the library could not be loaded
+  // (then nothing can be open, and it is not asked for again).
+  virtual void ClosePortForExit() = 0;
+  // See "Stopping" above. Cancel stops only a page selection or transfer.
   virtual void Cancel() = 0;
-  // The window is being closed; see the top of this file.
-  virtual void WindowClosing() = 0;
-  // Whether an operation runs (from its start until OperationEnded()).
-  virtual bool Busy() const = 0;
+  virtual void Abandon() = 0;
+  // The oldest report not yet taken, or nothing.
+  virtual std::optional<Report> NextReport() = 0;
 
-  virtual ~DeviceControl() = default;
+  virtual ~DeviceJobs() = default;
 };
 
-// The device link over lineio (loaded by name at the first call of one of its
-// routines, never here), with its device thread already running. It reads
-// `program` only inside the DeviceControl calls and never changes it; both
-// arguments must outlive the result.
-std::unique_ptr<DeviceControl> StartDeviceLink(DeviceWindow &window, const editor::ProgramListing &program);
+// Called on the device thread when a report arrives in an empty queue.
+using WakeUp = std::function<void()>;
 
-// The device panel's buttons for a window that waits: each call returns when
-// its operation has ended.
-class DevicePanel {
- public:
-  virtual void OpenPort() = 0;          // "Open"
-  virtual void ClosePort() = 0;         // "Close"
-  virtual void PulseReset() = 0;        // "RESET"
-  virtual void PressS2() = 0;           // "S2"
-  virtual void SelectPage() = 0;        // "auswählen"
-  virtual void TransferProgram() = 0;   // "YKV-Prog"
-  virtual void WindowClosing() = 0;     // the window is being closed
-
-  virtual ~DevicePanel() = default;
-};
-
-// The waiting device link. A missing library or routine is named in a
-// message and the window stays; `afterLibraryMissing`, when given, is called
-// once that message has been dismissed (a window whose composition still
-// ends the program there passes it).
-std::unique_ptr<DevicePanel> CreateDeviceLink(DeviceView &view, const editor::ProgramListing &program,
-                                              std::function<void()> afterLibraryMissing = {});
+// The device link over the process's lineio (loaded by name at the first call
+// of one of its routines, never here), with its device thread running.
+// Destroying it abandons the running job, drops those not yet started and
+// waits for the running one to stop; from then on it wakes nobody.
+std::unique_ptr<DeviceJobs> StartDeviceLink(WakeUp wake);
 
 }  // namespace opgrid::devicelink
 

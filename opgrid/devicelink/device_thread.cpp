@@ -42,25 +42,4 @@ void DeviceThread::Loop() {
   }
 }
 
-void WindowQueue::Post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  posted_.notify_all();
-}
-
-void WindowQueue::RunUntil(const std::function<bool()> &done) {
-  while (!done()) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      posted_.wait(lock, [this] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-}
-
 }  // namespace opgrid::devicelink

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The device thread, and a queue of closures for a thread that waits for it.
+// The device thread.
 #ifndef OPGRID_DEVICELINK_DEVICE_THREAD_H
 #define OPGRID_DEVICELINK_DEVICE_THREAD_H
 
@@ -37,22 +37,6 @@ class DeviceThread {
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
   std::thread thread_;
-};
-
-// Closures posted from any thread and run, in order, by the one thread that
-// calls RunUntil. Toolkit-free: it stands in for a window's event loop where
-// the window waits for the device thread.
-class WindowQueue {
- public:
-  void Post(std::function<void()> task);
-  // Runs posted tasks on the calling thread until `done()` (checked before
-  // each task, and whenever one has been posted) is true.
-  void RunUntil(const std::function<bool()> &done);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
 };
 
 }  // namespace opgrid::devicelink

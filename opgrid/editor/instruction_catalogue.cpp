@@ -197,9 +197,6 @@ constexpr std::array<CatalogueEntry, kCatalogueSize> kEntries{{
     {0xE, 0x0, 0xE0, "0", ": E0   ", "Ret 0", true, false},
 }};
 
-constexpr std::array<std::string_view, 16> kHeaderLabels{
-    "", "Port=", "Wait", "Jmp -", "A =", "= A", "A =", "A=", "Page", "Jmp", "C *", "D *", "Skip if", "Call", "Ret", ""};
-
 // Index into kEntries for every byte value, -1 where the grid has no button.
 constexpr std::array<std::int16_t, 256> MakeIndexByValue() {
   std::array<std::int16_t, 256> index{};
@@ -228,11 +225,6 @@ const CatalogueEntry *FindCatalogueEntry(int commandNibble, int dataNibble) {
   if (commandNibble < 0 || commandNibble > 0xF || dataNibble < 0 || dataNibble > 0xF) return nullptr;
   const int index = kIndexByValue[static_cast<std::size_t>(16 * commandNibble + dataNibble)];
   return index < 0 ? nullptr : &kEntries[static_cast<std::size_t>(index)];
-}
-
-std::string_view HeaderLabel(int commandNibble) {
-  if (commandNibble < 0 || commandNibble > 0xF) return {};
-  return kHeaderLabels[static_cast<std::size_t>(commandNibble)];
 }
 
 }  // namespace opgrid::editor

@@ -4,6 +4,7 @@
 #ifndef OPGRID_EDITOR_INSTRUCTION_CATALOGUE_H
 #define OPGRID_EDITOR_INSTRUCTION_CATALOGUE_H
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,9 +28,10 @@ inline constexpr int kCatalogueSize = 182;
 std::span<const CatalogueEntry> InstructionCatalogue();
 // The entry in column `commandNibble`, row `dataNibble`, or nullptr for an empty cell.
 const CatalogueEntry *FindCatalogueEntry(int commandNibble, int dataNibble);
-// The column's name shown above it ("Port=" for 1 ... "Ret" for 0xE); empty
-// outside 1 to 0xE.
-std::string_view HeaderLabel(int commandNibble);
+// Each column's name, shown above it, by command nibble: "Port=" for 1 ...
+// "Ret" for 0xE (0 names no column).
+inline constexpr std::array<std::string_view, 15> kColumnNames{
+    "", "Port=", "Wait", "Jmp -", "A =", "= A", "A =", "A=", "Page", "Jmp", "C *", "D *", "Skip if", "Call", "Ret"};
 
 }  // namespace opgrid::editor
 

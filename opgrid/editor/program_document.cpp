@@ -15,13 +15,6 @@ namespace {
 // far larger is not read whole into memory.
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 
-constexpr std::array<DocumentCommandEntry, 4> kCommands{{
-    {DocumentCommand::Open, "Programm öffnen…", 'O', false},
-    {DocumentCommand::Save, "Programm speichern", 'S', false},
-    {DocumentCommand::SaveAs, "Speichern unter…", 'S', true},
-    {DocumentCommand::ExportListing, "Listing exportieren…", 'E', false},
-}};
-
 std::string DisplayName(const std::filesystem::path &file) {
   const std::u8string name = file.filename().u8string();
   return std::string(name.begin(), name.end());
@@ -74,8 +67,6 @@ std::string HexFaultMessage(const std::filesystem::path &file, const HexImage &i
 
 }  // namespace
 
-std::span<const DocumentCommandEntry> DocumentCommands() { return kCommands; }
-
 bool IsInstructionByte(std::uint8_t value) {
   return value == kFFValue || FindCatalogueEntry(value >> 4, value & 0xF) != nullptr;
 }
@@ -99,23 +90,6 @@ std::string DocumentHost::ListingFileText(std::string_view utf8) { return std::s
 
 ProgramDocument::ProgramDocument(ProgramListing &listing, DocumentHost &host, FileSystem &files)
     : listing_(listing), host_(host), files_(files), shownCaption_(WindowCaption()) {}
-
-void ProgramDocument::Perform(DocumentCommand command) {
-  switch (command) {
-    case DocumentCommand::Open:
-      OpenCommand();
-      break;
-    case DocumentCommand::Save:
-      SaveCommand();
-      break;
-    case DocumentCommand::SaveAs:
-      SaveAsCommand();
-      break;
-    case DocumentCommand::ExportListing:
-      ExportListingCommand();
-      break;
-  }
-}
 
 void ProgramDocument::OpenCommand() {
   if (!MayDiscardChanges()) return;

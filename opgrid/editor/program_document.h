@@ -53,17 +53,6 @@ struct FileType {
 inline constexpr FileType kProgramFileType{"Intel-HEX (*.hex)", "*.hex", "hex"};
 inline constexpr FileType kListingFileType{"Text (*.txt)", "*.txt", "txt"};
 
-// The commands with their entries in the context menu of List1, List2 and
-// Text3 and their shortcuts (Ctrl, with Shift where `shift` is set, and `key`).
-enum class DocumentCommand { Open, Save, SaveAs, ExportListing };
-struct DocumentCommandEntry {
-  DocumentCommand command;
-  std::string_view menuText;
-  char key;  // an upper-case letter
-  bool shift;
-};
-std::span<const DocumentCommandEntry> DocumentCommands();
-
 // True for the bytes a program can hold: those of a catalogue entry, and 255.
 bool IsInstructionByte(std::uint8_t value);
 // Appends the instruction of a grid button: its entry's value, code text,
@@ -120,9 +109,6 @@ class ProgramDocument {
  public:
   // `listing` and `host` outlive the document. `files` is the seam for tests.
   ProgramDocument(ProgramListing &listing, DocumentHost &host, FileSystem &files = SystemFiles());
-
-  // Runs one entry of DocumentCommands().
-  void Perform(DocumentCommand command);
 
   // Ctrl+O: asks about unsaved changes, then for a file, and opens it.
   void OpenCommand();

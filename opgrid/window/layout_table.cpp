@@ -21,25 +21,26 @@ using C = Command;
 // Creation order is focus order: the listing, then (after Text3) the grid,
 // the editing buttons and views, then the device panel row by row.
 constexpr std::array kControls = std::to_array<ControlSpec>({
-    // The header rows above the grid.
+    // The header rows above the grid: the column digits, and each column's
+    // name over it.
     {K::Label, "Label22", {2400, 0, 9615, 255},
      "  1          2        3           4          5           6         7          8           9          A "
      "         B          C           D         E",
      kHeaderFont},
-    {K::Label, "Label1", {2400, 240, 495, 255}, "Port=", kHeaderFont},
-    {K::Label, "Label2", {3120, 240, 495, 255}, "Wait", kHeaderFont},
-    {K::Label, "Label3", {3720, 240, 495, 255}, "Jmp -", kHeaderFont},
-    {K::Label, "Label4", {4440, 240, 495, 255}, "A =", kHeaderFont},
-    {K::Label, "Label5", {5160, 240, 615, 255}, "= A", kHeaderFont},
-    {K::Label, "Label6", {5880, 240, 495, 255}, "A =", kHeaderFont},
-    {K::Label, "Label18", {6600, 240, 375, 255}, "A=", kHeaderFont},
-    {K::Label, "Label8", {7320, 240, 495, 255}, "Page", kHeaderFont},
-    {K::Label, "Label9", {8040, 240, 495, 255}, "Jmp", kHeaderFont},
-    {K::Label, "Label12", {8760, 240, 600, 375}, "C *", kHeaderFont},
-    {K::Label, "Label13", {9600, 240, 495, 255}, "D *", kHeaderFont},
-    {K::Label, "Label14", {10200, 240, 615, 375}, "Skip if", kHeaderFont},
-    {K::Label, "Label15", {10920, 240, 375, 255}, "Call", kHeaderFont},
-    {K::Label, "Label17", {11640, 240, 375, 255}, "Ret", kHeaderFont},
+    {K::Label, "Label1", {2400, 240, 495, 255}, editor::kColumnNames[1], kHeaderFont},
+    {K::Label, "Label2", {3120, 240, 495, 255}, editor::kColumnNames[2], kHeaderFont},
+    {K::Label, "Label3", {3720, 240, 495, 255}, editor::kColumnNames[3], kHeaderFont},
+    {K::Label, "Label4", {4440, 240, 495, 255}, editor::kColumnNames[4], kHeaderFont},
+    {K::Label, "Label5", {5160, 240, 615, 255}, editor::kColumnNames[5], kHeaderFont},
+    {K::Label, "Label6", {5880, 240, 495, 255}, editor::kColumnNames[6], kHeaderFont},
+    {K::Label, "Label18", {6600, 240, 375, 255}, editor::kColumnNames[7], kHeaderFont},
+    {K::Label, "Label8", {7320, 240, 495, 255}, editor::kColumnNames[8], kHeaderFont},
+    {K::Label, "Label9", {8040, 240, 495, 255}, editor::kColumnNames[9], kHeaderFont},
+    {K::Label, "Label12", {8760, 240, 600, 375}, editor::kColumnNames[10], kHeaderFont},
+    {K::Label, "Label13", {9600, 240, 495, 255}, editor::kColumnNames[11], kHeaderFont},
+    {K::Label, "Label14", {10200, 240, 615, 375}, editor::kColumnNames[12], kHeaderFont},
+    {K::Label, "Label15", {10920, 240, 375, 255}, editor::kColumnNames[13], kHeaderFont},
+    {K::Label, "Label17", {11640, 240, 375, 255}, editor::kColumnNames[14], kHeaderFont},
 
     // The listing area: three overlapping views, one visible at a time.
     {K::ListBox, "List1", {120, 600, 2055, 5580}, "", kListingFont, true, {}, false, false, C::None, C::SelectLine},
@@ -73,7 +74,7 @@ constexpr std::array kControls = std::to_array<ControlSpec>({
     // The device panel.
     {K::Label, "Label19", {7800, 6600, 3615, 255}, "PROGRAMMIERUNG DES YKV-CONTROLLERS", std::nullopt, true, {}, true},
     {K::Label, "Label16", {7560, 6960, 1095, 375}, "     Page für YKV-Progamm", std::nullopt, true, {}, true},
-    {K::TextBox, "Text4", {8760, 7080, 255, 285}, "0"},
+    {K::TextBox, "Text4", {8760, 7080, 255, 285}, "0", std::nullopt, true, {}, false, false, C::None, C::TypeText},
     {K::PushButton, "Command197", {9240, 6960, 975, 375}, "auswählen", std::nullopt, true, {}, false, false, C::SelectPage},
     {K::Label, "Label23", {10320, 6960, 615, 375}, "YKV:", kYkvFont},
     {K::PushButton, "Command190", {11040, 6960, 975, 375}, "YKV-Prog", std::nullopt, true, {}, false, false, C::TransferProgram},
@@ -83,7 +84,7 @@ constexpr std::array kControls = std::to_array<ControlSpec>({
     {K::PushButton, "Command89", {11040, 7440, 975, 375}, "RESET", std::nullopt, true, {}, false, false, C::PulseReset},
     {K::PushButton, "Command189", {7680, 7920, 975, 375}, "Close", std::nullopt, true, {}, false, false, C::ClosePort},
     {K::Label, "Label10", {8880, 8040, 615, 255}, "COM"},
-    {K::TextBox, "Text2", {9720, 7920, 375, 375}, "1"},
+    {K::TextBox, "Text2", {9720, 7920, 375, 375}, "1", std::nullopt, true, {}, false, false, C::None, C::TypeText},
     {K::Label, "Label11", {10440, 8040, 975, 255}, "geschlossen"},
 });
 
@@ -158,6 +159,27 @@ constexpr std::array kAccess = std::to_array<ControlAccess>({
     {"Text2", 'M', "Schnittstelle (COM-Nummer)", Command::OpenPort},
 });
 
+struct FileCommandKey {
+  Command command;
+  std::string_view menuText;
+  char key;
+  bool shift;
+};
+constexpr FileCommandKey kFileCommands[] = {
+    {Command::OpenProgram, "Programm öffnen…", 'O', false},
+    {Command::SaveProgram, "Programm speichern", 'S', false},
+    {Command::SaveProgramAs, "Speichern unter…", 'S', true},
+    {Command::ExportListing, "Listing exportieren…", 'E', false},
+};
+
+// The progress dialog, in twips: at 96 DPI 320 pixels wide, margins of 10, a
+// bar 16 high and a button of 88 by 24.
+constexpr int kProgressWidth = 4800;
+constexpr int kProgressMargin = 150;
+constexpr int kProgressBarHeight = 240;
+constexpr int kProgressButtonWidth = 1320;
+constexpr int kProgressButtonHeight = 360;
+
 }  // namespace
 
 std::span<const ControlSpec> FormControls() { return kControls; }
@@ -176,6 +198,13 @@ TwipsRect GridCellRect(int commandNibble, int dataNibble) {
 const ControlSpec *FindControl(std::string_view name) {
   for (const ControlSpec &control : kControls) {
     if (control.name == name) return &control;
+  }
+  return nullptr;
+}
+
+const GridButtonSpec *FindGridButton(std::string_view name) {
+  for (const GridButtonSpec &button : GridButtons()) {
+    if (button.name == name) return &button;
   }
   return nullptr;
 }
@@ -289,10 +318,7 @@ std::string_view GridNeighbour(std::string_view from, GridMove move) {
     }
     return table;
   }();
-  const GridButtonSpec *start = nullptr;
-  for (const GridButtonSpec &button : GridButtons()) {
-    if (button.name == from) start = &button;
-  }
+  const GridButtonSpec *start = FindGridButton(from);
   if (start == nullptr) return from;
   const int column = start->entry->commandNibble;
   const int row = start->entry->dataNibble;
@@ -336,6 +362,33 @@ const ControlAccess *FindAccess(std::string_view control) {
     if (access.control == control) return &access;
   }
   return nullptr;
+}
+
+std::span<const FileCommand> FileCommands() {
+  static const std::vector<FileCommand> commands = [] {
+    std::vector<FileCommand> made;
+    for (const FileCommandKey &file : kFileCommands) {
+      std::string shortcut = file.shift ? "Strg+Umschalt+" : "Strg+";
+      shortcut += file.key;
+      made.push_back({file.command, file.menuText, std::move(shortcut), file.key, file.shift});
+    }
+    return made;
+  }();
+  return commands;
+}
+
+ProgressLayout LayOutProgress(int dpi, int lineHeight) {
+  const int width = ScaleTwips(kProgressWidth, dpi);
+  const int margin = ScaleTwips(kProgressMargin, dpi);
+  const int barHeight = ScaleTwips(kProgressBarHeight, dpi);
+  const int buttonWidth = ScaleTwips(kProgressButtonWidth, dpi);
+  const int buttonHeight = ScaleTwips(kProgressButtonHeight, dpi);
+  ProgressLayout layout;
+  layout.text = {margin, margin, width - 2 * margin, lineHeight};
+  layout.bar = {margin, layout.text.top + lineHeight + margin, width - 2 * margin, barHeight};
+  layout.cancel = {width - margin - buttonWidth, layout.bar.top + barHeight + margin, buttonWidth, buttonHeight};
+  layout.client = {0, 0, width, layout.cancel.top + buttonHeight + margin};
+  return layout;
 }
 
 std::string AccessKeyText(char accessKey) {

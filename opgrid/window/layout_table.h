@@ -45,8 +45,9 @@ struct FontSpec {
   bool bold;
 };
 
-// What a control's event asks the window to do: the operation of the program
-// model or of the device panel that it starts, or nothing.
+// What an event asks the window to do: the operation of the program model or
+// of the device panel that a control's click or change starts, the file
+// commands, and what the user does to the window and its dialogs.
 enum class Command {
   None,
   AppendInstruction,      // a grid button: its catalogue entry
@@ -64,12 +65,17 @@ enum class Command {
   TransferProgram,
   SelectLine,             // the user selected a line of the listing
   EditListingText,        // the user edited the listing text
-  CloseWindow,            // the user asks to close the window
+  TypeText,               // the user typed into a box whose text an operation takes
   OpenProgram,            // Ctrl+O: the program file chosen in the open dialog
   SaveProgram,            // Ctrl+S
   SaveProgramAs,          // Ctrl+Shift+S
   ExportListing,          // Ctrl+E
   OpenProgramFile,        // a file dropped on the window or named on the command line
+  CloseWindow,            // the user asks to close the window
+  CancelOperation,        // "Abbrechen", Esc or the close box of the progress dialog
+  Answer,                 // the message box was dismissed, or the question answered
+  PressKey,               // a key of the keyboard's navigation, in a control
+  AccessKey,              // Alt with a letter
 };
 
 struct ControlSpec {
@@ -127,6 +133,8 @@ TwipsRect GridCellRect(int commandNibble, int dataNibble);
 
 // The control named `name`, or nullptr.
 const ControlSpec *FindControl(std::string_view name);
+// The grid button named `name`, or nullptr.
+const GridButtonSpec *FindGridButton(std::string_view name);
 
 // The label whose caption spaces the grid's column digits with runs of blanks.
 inline constexpr std::string_view kColumnDigitsLabel = "Label22";
@@ -174,6 +182,21 @@ std::vector<double> ColumnDigitTargets(int dpi);
 std::vector<int> SpreadBlanks(std::string_view caption, const std::vector<int> &advances,
                               const std::vector<double> &targets);
 
+// --- The progress dialog --------------------------------------------------------
+// The modal dialog of the long device operations: one line of text, the bar
+// below it and "Abbrechen" below that at the right, each a margin apart. Its
+// sizes are in twips, scaled as the window's are; the line of text is as high
+// as the standard font's line, which only the toolkit knows.
+inline constexpr std::string_view kProgressCancelCaption = "Abbrechen";
+
+struct ProgressLayout {
+  PixelRect client;  // the dialog's client area, at (0, 0)
+  PixelRect text;
+  PixelRect bar;
+  PixelRect cancel;
+};
+ProgressLayout LayOutProgress(int dpi, int lineHeight);
+
 // --- Keyboard ------------------------------------------------------------------
 // The controls that take the focus, in the order the focus moves through
 // them: every control of the table that the user works with (buttons, lists,
@@ -214,6 +237,19 @@ struct ControlAccess {
 };
 
 std::span<const ControlAccess> AccessTable();
+
+// The program file commands, in the order of the context menu of List1, List2
+// and Text3: the command, the menu entry's text, the shortcut's text shown
+// beside it ("Strg+O", "Strg+Umschalt+S") and its key (Ctrl, with Shift where
+// `shift` is set, and the upper-case letter `key`).
+struct FileCommand {
+  Command command;
+  std::string_view menuText;
+  std::string shortcutText;
+  char key;
+  bool shift;
+};
+std::span<const FileCommand> FileCommands();
 
 // The entry of AccessTable() for `control`, or nullptr.
 const ControlAccess *FindAccess(std::string_view control);

@@ -2,10 +2,10 @@
 #include "window/window_logic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
-#include "devicelink/device_panel.h"
 #include "window/scoped_flag.h"
 
 namespace opgrid::window {
@@ -14,34 +14,57 @@ namespace {
 // The control that shows each view, in the order of editor::View.
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
 
-using Operation = bool (devicelink::DeviceControl::*)();
-
-// The device link's operation behind each device button's command.
-Operation DeviceOperation(Command command) {
-  using devicelink::DeviceControl;
-  constexpr std::pair<Command, Operation> kOperations[] = {
-      {Command::OpenPort, &DeviceControl::OpenPort},     {Command::ClosePort, &DeviceControl::ClosePort},
-      {Command::PulseReset, &DeviceControl::PulseReset}, {Command::PressS2, &DeviceControl::PressS2},
-      {Command::SelectPage, &DeviceControl::SelectPage}, {Command::TransferProgram, &DeviceControl::TransferProgram},
-  };
-  for (const auto &[known, operation] : kOperations) {
-    if (known == command) return operation;
-  }
-  return nullptr;
+bool IsListingBox(std::string_view control) {
+  return std::find(std::begin(kViewControls), std::end(kViewControls), control) != std::end(kViewControls);
 }
 
-Command CommandFor(editor::DocumentCommand command) {
+// The device link's job behind each device button without arguments.
+using Job = void (devicelink::DeviceJobs::*)();
+Job SimpleJob(Command command) {
   switch (command) {
-    case editor::DocumentCommand::Open:
-      return Command::OpenProgram;
-    case editor::DocumentCommand::Save:
-      return Command::SaveProgram;
-    case editor::DocumentCommand::SaveAs:
-      return Command::SaveProgramAs;
-    case editor::DocumentCommand::ExportListing:
-      return Command::ExportListing;
+    case Command::ClosePort:
+      return &devicelink::DeviceJobs::ClosePort;
+    case Command::PulseReset:
+      return &devicelink::DeviceJobs::PulseReset;
+    case Command::PressS2:
+      return &devicelink::DeviceJobs::PressS2;
+    default:
+      return nullptr;
   }
-  return Command::None;
+}
+
+bool IsDeviceCommand(Command command) {
+  return command == Command::OpenPort || command == Command::SelectPage || command == Command::TransferProgram ||
+         SimpleJob(command) != nullptr;
+}
+
+std::optional<GridMove> GridMoveOf(Key key) {
+  switch (key) {
+    case Key::Left:
+      return GridMove::Left;
+    case Key::Right:
+      return GridMove::Right;
+    case Key::Up:
+      return GridMove::Up;
+    case Key::Down:
+      return GridMove::Down;
+    case Key::Home:
+      return GridMove::RowStart;
+    case Key::End:
+      return GridMove::RowEnd;
+    case Key::Enter:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The option buttons of the frame `frame`, in the table's order.
+std::vector<const ControlSpec *> OptionsOf(std::string_view frame) {
+  std::vector<const ControlSpec *> options;
+  for (const ControlSpec &control : FormControls()) {
+    if (control.kind == ControlKind::OptionButton && control.parent == frame) options.push_back(&control);
+  }
+  return options;
 }
 
 // An open rebuilds the program one instruction at a time, and each append
@@ -68,19 +91,83 @@ void DropSupersededSelections(std::vector<Change> &changes) {
   changes.resize(kept);
 }
 
+// Collects the changes of one Perform or TakeDeviceReports into `pending`,
+// keeping those of an outer one aside meanwhile.
+class Collecting {
+ public:
+  explicit Collecting(Changes &pending) : pending_(pending), outer_(std::exchange(pending, {})) {}
+  Changes Done() { return std::exchange(pending_, std::move(outer_)); }
+
+ private:
+  Changes &pending_;
+  Changes outer_;
+};
+
+template <class... Visitors>
+struct Overloaded : Visitors... {
+  using Visitors::operator()...;
+};
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
 }  // namespace
 
-std::span<const FileCommand> FileCommands() {
-  static const std::vector<FileCommand> commands = [] {
-    std::vector<FileCommand> made;
-    for (const editor::DocumentCommandEntry &entry : editor::DocumentCommands()) {
-      std::string shortcut = entry.shift ? "Strg+Umschalt+" : "Strg+";
-      shortcut += entry.key;
-      made.push_back({CommandFor(entry.command), entry.menuText, std::move(shortcut), entry.key, entry.shift});
-    }
-    return made;
-  }();
-  return commands;
+// --- Actions of the native events ------------------------------------------------
+
+Action ClickAction(std::string_view name) {
+  if (const ControlSpec *control = FindControl(name)) return {control->onClick};
+  if (const GridButtonSpec *button = FindGridButton(name)) return {Command::AppendInstruction, button->entry};
+  return {};
+}
+
+Action SelectionAction(std::string_view list, std::optional<int> line) {
+  const ControlSpec *control = FindControl(list);
+  Action action{control != nullptr ? control->onChange : Command::None};
+  action.line = line;
+  return action;
+}
+
+Action TextAction(std::string_view box, std::string utf8, std::string local) {
+  const ControlSpec *control = FindControl(box);
+  Action action{control != nullptr ? control->onChange : Command::None};
+  action.control = box;
+  action.text = std::move(utf8);
+  action.localText = std::move(local);
+  return action;
+}
+
+Action KeyAction(std::string_view control, Key key) {
+  Action action{Command::PressKey};
+  action.control = control;
+  action.key = key;
+  return action;
+}
+
+Action AccessKeyAction(char letter) {
+  Action action{Command::AccessKey};
+  action.letter = letter;
+  return action;
+}
+
+Action CloseAction() { return {Command::CloseWindow}; }
+
+Action CancelAction() { return {Command::CancelOperation}; }
+
+Action AnswerAction(bool yes) {
+  Action action{Command::Answer};
+  action.yes = yes;
+  return action;
+}
+
+Action OpenFileAction(std::filesystem::path file) {
+  Action action{Command::OpenProgramFile};
+  action.file = std::move(file);
+  return action;
+}
+
+Action DropAction(std::vector<std::filesystem::path> files) {
+  if (files.size() != 1 || files.front().empty()) return {};
+  return OpenFileAction(std::move(files.front()));
 }
 
 std::string_view SaveDialogTitle(const editor::FileType &type) {
@@ -97,82 +184,115 @@ StartArguments ReadStartArguments(std::span<const std::filesystem::path> argumen
   return {false, std::nullopt};
 }
 
-Action OpenFileAction(std::filesystem::path file) {
-  Action action{Command::OpenProgramFile};
-  action.file = std::move(file);
-  return action;
-}
-
-Action ClickAction(std::string_view name) {
-  if (const ControlSpec *control = FindControl(name)) return {control->onClick};
-  for (const GridButtonSpec &button : GridButtons()) {
-    if (button.name == name) return {Command::AppendInstruction, button.entry};
-  }
-  return {};
-}
-
 std::string_view ViewControl(editor::View view) { return kViewControls[static_cast<std::size_t>(view)]; }
 
-WindowLogic::WindowLogic(editor::ProgramListing &listing) : listing_(listing), document_(listing_, *this) {
+// --- The logic ----------------------------------------------------------------------
+
+WindowLogic::WindowLogic(editor::ProgramListing &listing, FileTextEncoding fileText)
+    : listing_(listing), fileText_(std::move(fileText)), document_(listing_, *this) {
+  for (const ControlSpec &control : FormControls()) {
+    if (control.kind == ControlKind::OptionButton && control.markedAtStart) markedView_ = control.name;
+    if (control.onChange == Command::TypeText) typed_.emplace_back(control.name, std::string(control.text));
+  }
   listing_.SetObserver(this);
 }
 
 WindowLogic::~WindowLogic() { listing_.SetObserver(nullptr); }
 
-void WindowLogic::SetSurface(Surface *surface) {
-  std::lock_guard lock(surfaceMutex_);
-  surface_ = surface;
-}
+bool WindowLogic::Busy() const { return !std::holds_alternative<Idle>(phase_) || awaiting_.has_value(); }
 
 Changes WindowLogic::Perform(const Action &action) {
-  const ScopedFlag performing(inPerform_);
-  if (action.command == Command::CloseWindow && !documentBusy_) {
-    pending_ = {};
-    CloseWindow();
-    return std::exchange(pending_, {});
+  Collecting collecting(pending_);
+  Handle(action);
+  return collecting.Done();
+}
+
+Changes WindowLogic::TakeDeviceReports() {
+  Collecting collecting(pending_);
+  DrainReports();
+  return collecting.Done();
+}
+
+std::vector<MenuEntry> WindowLogic::ContextMenu(std::string_view control) const {
+  std::vector<MenuEntry> entries;
+  if (Busy() || !IsListingBox(control)) return entries;
+  for (const FileCommand &file : FileCommands()) {
+    entries.push_back({std::string(file.menuText) + "\t" + file.shortcutText, Action{file.command}});
+  }
+  return entries;
+}
+
+bool WindowLogic::TakesDrop(const std::vector<std::filesystem::path> &files) const {
+  return !Busy() && DropAction(files).command != Command::None;
+}
+
+std::string *WindowLogic::TypedText(std::string_view control) {
+  for (auto &[name, text] : typed_) {
+    if (name == control) return &text;
+  }
+  return nullptr;
+}
+
+void WindowLogic::Handle(const Action &action) {
+  switch (action.command) {
+    case Command::TypeText:
+      // What the box shows, also while busy: an operation reads it later.
+      if (std::string *typed = TypedText(action.control)) *typed = action.localText;
+      return;
+    case Command::Answer:
+      Answered(action.yes);
+      return;
+    case Command::CloseWindow:
+      CloseWindow();
+      return;
+    case Command::CancelOperation:
+      CancelOperation();
+      return;
+    default:
+      break;
   }
   if (Busy()) {
-    Changes refused;
-    refused.refused = true;
-    return refused;
+    pending_.refused = true;
+    return;
   }
-  pending_ = {};
-  using editor::View;
+  HandleWhileIdle(action);
+}
+
+void WindowLogic::HandleWhileIdle(const Action &action) {
   switch (action.command) {
-    case Command::None:
-    case Command::CloseWindow:
-      break;
     case Command::AppendInstruction:
-      if (const editor::CatalogueEntry *entry = action.entry) {
-        editor::AppendCatalogueEntry(listing_, *entry);
-        EditedProgram();
+      if (action.entry != nullptr) {
+        editor::AppendCatalogueEntry(listing_, *action.entry);
+        document_.ProgramEdited();
       }
       break;
     case Command::AppendFFPair:
       listing_.AppendFFPair();
-      EditedProgram();
+      document_.ProgramEdited();
       break;
     case Command::DeleteLastInstruction:
       listing_.DeleteLastInstruction();
-      EditedProgram();
+      document_.ProgramEdited();
       break;
     case Command::NewProgram:
       RunOnDocument([](editor::ProgramDocument &document) { document.NewProgramCommand(); });
       break;
     case Command::ShowListingView:
-      listing_.ShowView(View::ListingView);
-      break;
     case Command::ShowByteView:
-      listing_.ShowView(View::ByteView);
-      break;
     case Command::ShowListingTextView:
-      listing_.ShowView(View::ListingTextView);
+      ShowView(action.command);
       break;
     case Command::SelectLine:
       listing_.SelectLine(action.line);
       break;
     case Command::EditListingText:
       listing_.SetListingText(action.text);
+      break;
+    case Command::PressKey:
+      pending_.passOn = !TakeKey(action.control, action.key);
+      break;
+    case Command::AccessKey:
+      pending_.passOn = !TakeAccessKey(action.letter);
       break;
     case Command::OpenProgram:
       RunOnDocument([](editor::ProgramDocument &document) { document.OpenCommand(); });
@@ -194,90 +314,318 @@ Changes WindowLogic::Perform(const Action &action) {
       }
       break;
     default:
-      // The device link starts the operation on its thread and returns at
-      // once; OperationStarted() has made the window busy by then.
-      if (const auto operation = DeviceOperation(action.command); operation != nullptr && device_ != nullptr) {
-        (device_->*operation)();
-      }
+      if (IsDeviceCommand(action.command)) StartOperation(action.command);
       break;
   }
-  return std::exchange(pending_, {});
+}
+
+void WindowLogic::ShowView(Command command) {
+  using editor::View;
+  listing_.ShowView(command == Command::ShowByteView          ? View::ByteView
+                    : command == Command::ShowListingTextView ? View::ListingTextView
+                                                              : View::ListingView);
+  // The option of the view is marked, the others of its frame are not; a
+  // click has marked it already, a key has not.
+  const auto option = std::find_if(FormControls().begin(), FormControls().end(), [&](const ControlSpec &control) {
+    return control.kind == ControlKind::OptionButton && control.onClick == command;
+  });
+  if (option == FormControls().end() || option->name == markedView_) return;
+  markedView_ = option->name;
+  Add({Change::Kind::SetMarked, option->name, {}, std::nullopt, true});
+  for (const ControlSpec *other : OptionsOf(option->parent)) {
+    if (other->name != markedView_) Add({Change::Kind::SetMarked, other->name, {}, std::nullopt, false});
+  }
+}
+
+// The grid's arrow keys, the views' arrow keys and Enter in a text box that
+// starts an operation; every other key is the control's own.
+bool WindowLogic::TakeKey(std::string_view control, Key key) {
+  if (key == Key::Enter) {
+    const ControlAccess *access = FindAccess(control);
+    if (access == nullptr || access->onEnter == Command::None) return false;
+    HandleWhileIdle({access->onEnter});
+    return true;
+  }
+  const std::optional<GridMove> move = GridMoveOf(key);
+  if (FindGridButton(control) != nullptr) {
+    Add({Change::Kind::Focus, GridNeighbour(control, *move)});
+    return true;
+  }
+  const ControlSpec *spec = FindControl(control);
+  if (spec == nullptr || spec->kind != ControlKind::OptionButton || key == Key::Home || key == Key::End) return false;
+  // As the system's option buttons do: the next or previous of the frame in
+  // the table's order, round at the ends, takes the focus and is chosen.
+  const std::vector<const ControlSpec *> group = OptionsOf(spec->parent);
+  const auto at = std::find(group.begin(), group.end(), spec) - group.begin();
+  const auto size = static_cast<std::ptrdiff_t>(group.size());
+  const std::ptrdiff_t step = key == Key::Down || key == Key::Right ? 1 : -1;
+  const ControlSpec *next = group[static_cast<std::size_t>((at + step + size) % size)];
+  Add({Change::Kind::Focus, next->name});
+  HandleWhileIdle(ClickAction(next->name));
+  return true;
+}
+
+// Alt with an access key does what a mnemonic does: it clicks the shown
+// button or option of that key, or puts the focus into the shown list or
+// text box (where several share a key, the one shown).
+bool WindowLogic::TakeAccessKey(char letter) {
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.accessKey != letter || !Shown(access.control)) continue;
+    Add({Change::Kind::Focus, access.control});
+    const ControlSpec *spec = FindControl(access.control);
+    if (spec != nullptr && (spec->kind == ControlKind::PushButton || spec->kind == ControlKind::OptionButton)) {
+      HandleWhileIdle(ClickAction(access.control));
+    }
+    return true;
+  }
+  return false;
+}
+
+bool WindowLogic::Shown(std::string_view control) const {
+  if (IsListingBox(control)) return ViewControl(listing_.VisibleView()) == control;
+  const ControlSpec *spec = FindControl(control);
+  return spec != nullptr && spec->visibleAtStart;
+}
+
+void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command) {
+  const bool fromIdle = std::holds_alternative<Idle>(phase_);
+  if (fromIdle) phase_ = DocumentDialogs{};
+  {
+    const ScopedFlag inside(insideDialogs_);
+    command(document_);
+  }
+  if (fromIdle) phase_ = Idle{};
+  DrainReports();
 }
 
 // Closing the window: unsaved changes are asked about first, and the answer
 // Abbrechen keeps the window open, with the port (and an operation that
 // runs) as they were. Then the port is closed: a running operation stops at
-// its next safe point, the device thread closes the port, and DeviceClosed()
-// lets the window go. Every request to close meanwhile is answered "not
-// yet".
+// its next safe point, the device thread closes the port, and then the window
+// may go. Every request to close meanwhile is answered "not yet"; one while a
+// box is shown goes ahead once the box is answered.
 void WindowLogic::CloseWindow() {
-  if (deviceClosed_) {
+  if (std::holds_alternative<Closed>(phase_)) {
     pending_.closeWindow = true;
     return;
   }
-  if (closing_) return;
+  if (awaiting_) {
+    awaiting_->close = true;
+    return;
+  }
+  if (std::holds_alternative<ClosingPort>(phase_) || std::holds_alternative<DocumentDialogs>(phase_)) return;
+  if (auto *operation = std::get_if<Operation>(&phase_); operation != nullptr && operation->closing) return;
   bool mayClose = true;
   RunOnDocument([&mayClose](editor::ProgramDocument &document) { mayClose = document.CloseRequested(); });
   if (!mayClose) return;
+  if (auto *operation = std::get_if<Operation>(&phase_)) {
+    operation->closing = true;
+    device_->Abandon();
+    MaybeEndOperation();
+    return;
+  }
+  if (std::holds_alternative<Idle>(phase_)) {
+    if (device_ != nullptr) Add({Change::Kind::SetBusy, {}, {}, std::nullopt, true});
+    StartClosingPort();
+  }
+}
+
+void WindowLogic::CancelOperation() {
+  auto *operation = std::get_if<Operation>(&phase_);
+  if (operation == nullptr || !operation->shown || operation->cancelTaken) return;
+  // The dialog stays up, its button disabled: the operation stops at its next
+  // safe point, and then the message says how far it got.
+  operation->cancelTaken = true;
+  device_->Cancel();
+  ShowProgress(*operation);
+}
+
+void WindowLogic::Answered(bool yes) {
+  if (!awaiting_) return;
+  const auto [then, close] = *std::exchange(awaiting_, std::nullopt);
+  if (auto *operation = std::get_if<Operation>(&phase_)) {
+    switch (then) {
+      case Then::Nothing:
+        break;
+      case Then::CalibrateClock:
+        Hand(*operation, &devicelink::DeviceJobs::CalibrateClock);
+        break;
+      case Then::ReadOutputs:
+        Hand(*operation, &devicelink::DeviceJobs::ReadOutputs);
+        break;
+      case Then::SelectPage:
+        // "Nein", or the window is to close: nothing is pressed.
+        if (yes && !close) StartPageSelection(*operation);
+        break;
+    }
+    MaybeEndOperation();
+  }
+  if (close) CloseWindow();
+  DrainReports();
+}
+
+void WindowLogic::Ask(Dialog::Kind kind, std::string text, Then then) {
+  awaiting_ = Awaiting{then};
+  pending_.dialog = Dialog{kind, std::move(text)};
+}
+
+// --- Device operations ----------------------------------------------------------------
+
+void WindowLogic::StartOperation(Command command) {
+  if (device_ == nullptr) return;
+  Operation operation{command};
+  Add({Change::Kind::SetBusy, {}, {}, std::nullopt, true});
+  switch (command) {
+    case Command::OpenPort:
+      device_->OpenPort(*TypedText("Text2"));
+      ++operation.jobs;
+      break;
+    case Command::SelectPage: {
+      // The question depends on the typed count only, so it comes before
+      // anything is pressed.
+      operation.pages = ReadPageCount(*TypedText("Text4"));
+      operation.plan = ProgressPlan::PageSelection(operation.pages.value_or(0));
+      if (operation.plan->TotalMs() > kAskBeyondMs) {
+        Ask(Dialog::Kind::Question, LongPageSelectionQuestion(*operation.pages), Then::SelectPage);
+      } else {
+        StartPageSelection(operation);
+      }
+      break;
+    }
+    case Command::TransferProgram: {
+      // The bytes as they are at the click; the model is not read again.
+      const std::span<const std::uint8_t> bytes = listing_.Bytes();
+      std::vector<std::uint8_t> keyed(bytes.begin(), bytes.end());
+      keyed.push_back(devicelink::kClosingByte);
+      operation.plan = ProgressPlan::Transfer(keyed);
+      operation.shown = operation.plan->At(0, 0);
+      ShowProgress(operation);
+      device_->TransferProgram(bytes);
+      ++operation.jobs;
+      break;
+    }
+    default:
+      (device_->*SimpleJob(command))();
+      ++operation.jobs;
+      break;
+  }
+  phase_ = std::move(operation);
+}
+
+void WindowLogic::StartPageSelection(Operation &operation) {
+  operation.shown = operation.plan->At(0, 0);
+  ShowProgress(operation);
+  device_->SelectPage(operation.pages);
+  ++operation.jobs;
+}
+
+void WindowLogic::Hand(Operation &operation, void (devicelink::DeviceJobs::*job)()) {
+  (device_->*job)();
+  ++operation.jobs;
+}
+
+void WindowLogic::DrainReports() {
+  if (device_ == nullptr) return;
+  while (!awaiting_) {
+    std::optional<devicelink::Report> report = std::exchange(heldBack_, std::nullopt);
+    if (!report) report = device_->NextReport();
+    if (!report) return;
+    if (insideDialogs_ && !std::holds_alternative<devicelink::Progressed>(*report)) {
+      heldBack_ = std::move(report);
+      return;
+    }
+    if (auto *operation = std::get_if<Operation>(&phase_)) {
+      OnReport(*operation, *report);
+    } else if (std::holds_alternative<ClosingPort>(phase_)) {
+      if (const auto *missing = std::get_if<devicelink::LibraryMissing>(&*report)) {
+        Ask(Dialog::Kind::Message, missing->text, Then::Nothing);
+      } else if (std::holds_alternative<devicelink::JobEnded>(*report)) {
+        phase_ = Closed{};
+        pending_.closeWindow = true;
+      }
+    }
+  }
+}
+
+void WindowLogic::OnReport(Operation &operation, const devicelink::Report &report) {
+  using namespace devicelink;
+  // The progress dialog goes before anything else of the operation shows.
+  if (!std::holds_alternative<Progressed>(report)) HideProgress(operation);
+  std::visit(Overloaded{
+                 [&](const Progressed &progressed) {
+                   if (!operation.shown || !operation.plan) return;
+                   Progress now = operation.plan->At(progressed.doneMs, progressed.itemsDone);
+                   if (now == *operation.shown) return;
+                   operation.shown = std::move(now);
+                   ShowProgress(operation);
+                 },
+                 [&](const PortOpened &opened) {
+                   Add({Change::Kind::SetText, "Label11",
+                        std::string(opened.opened ? kPortOpenCaption : kPortClosedCaption)});
+                   // After every attempt the clock is calibrated; after a failed
+                   // one only once its message has been dismissed, so that
+                   // nothing is called while the box is shown.
+                   if (opened.opened) {
+                     Hand(operation, &DeviceJobs::CalibrateClock);
+                   } else {
+                     Ask(Dialog::Kind::Message, std::string(kPortUnavailableMessage), Then::CalibrateClock);
+                   }
+                 },
+                 [&](const PortClosed &) { Add({Change::Kind::SetText, "Label11", std::string(kPortClosedCaption)}); },
+                 [&](const OutputsRead &outputs) {
+                   Add({Change::Kind::SetText, "Label21", OutputsCaption(outputs.value)});
+                 },
+                 [&](const Stopped &stopped) {
+                   if (operation.plan) {
+                     Ask(Dialog::Kind::Message, operation.plan->CancelledText(stopped.itemsDone), Then::Nothing);
+                   }
+                 },
+                 [&](const PageCountRefused &) {
+                   Ask(Dialog::Kind::Message, std::string(kInvalidPageCountMessage), Then::ReadOutputs);
+                 },
+                 [&](const LibraryMissing &missing) { Ask(Dialog::Kind::Message, missing.text, Then::Nothing); },
+                 [&](const JobEnded &) {
+                   --operation.jobs;
+                   MaybeEndOperation();
+                 },
+             },
+             report);
+}
+
+void WindowLogic::ShowProgress(const Operation &operation) {
+  Change change{Change::Kind::ShowProgress};
+  change.progress = *operation.shown;
+  change.on = !operation.cancelTaken;
+  Add(std::move(change));
+}
+
+void WindowLogic::HideProgress(Operation &operation) {
+  if (!operation.shown) return;
+  operation.shown.reset();
+  Add({Change::Kind::HideProgress});
+}
+
+void WindowLogic::MaybeEndOperation() {
+  auto *operation = std::get_if<Operation>(&phase_);
+  if (operation == nullptr || operation->jobs > 0 || awaiting_) return;
+  HideProgress(*operation);
+  if (operation->closing) {
+    // The closing window stays busy until the port is closed.
+    StartClosingPort();
+    return;
+  }
+  phase_ = Idle{};
+  Add({Change::Kind::SetBusy, {}, {}, std::nullopt, false});
+}
+
+void WindowLogic::StartClosingPort() {
   if (device_ == nullptr) {
+    phase_ = Closed{};
     pending_.closeWindow = true;
     return;
   }
-  closing_ = true;
-  if (surface_ != nullptr) surface_->ShowBusy(true);
-  device_->WindowClosing();
-  if (deviceClosed_) pending_.closeWindow = true;
-}
-
-void WindowLogic::Cancel() {
-  if (device_ != nullptr) device_->Cancel();
-}
-
-void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command) {
-  const ScopedFlag busy(documentBusy_);
-  command(document_);
-}
-
-void WindowLogic::EditedProgram() { document_.ProgramEdited(); }
-
-void WindowLogic::ApplyPending() {
-  if (surface_ == nullptr) return;
-  surface_->Apply(pending_);
-  pending_.changes.clear();
-}
-
-std::string WindowLogic::LocalText(std::string_view control) const {
-  return surface_ != nullptr ? surface_->LocalText(control) : std::string(FindControl(control)->text);
-}
-
-// --- DeviceView ----------------------------------------------------------------
-
-std::string WindowLogic::PortNumberText() const { return LocalText("Text2"); }
-
-std::string WindowLogic::PageCountText() const { return LocalText("Text4"); }
-
-void WindowLogic::SetPortStateCaption(std::string_view caption) {
-  Caption({Change::Kind::SetText, "Label11", std::string(caption)});
-}
-
-void WindowLogic::SetOutputsCaption(std::string_view caption) {
-  Caption({Change::Kind::SetText, "Label21", std::string(caption)});
-}
-
-void WindowLogic::Caption(Change change) {
-  // The device link's captions arrive on the window thread between events
-  // and go to the screen at once.
-  if (surface_ == nullptr) return;
-  Changes now;
-  now.changes.push_back(std::move(change));
-  surface_->Apply(now);
-}
-
-void WindowLogic::ShowMessage(std::string_view text) {
-  if (surface_ == nullptr) return;
-  // What changed before the message is on the screen while it shows.
-  ApplyPending();
-  surface_->ShowMessage(text);
+  device_->ClosePortForExit();
+  phase_ = ClosingPort{};
 }
 
 // --- DocumentHost ------------------------------------------------------------------
@@ -285,108 +633,64 @@ void WindowLogic::ShowMessage(std::string_view text) {
 
 editor::DocumentHost::SaveAnswer WindowLogic::AskSaveChanges(std::string_view question) {
   if (dialogs_ == nullptr) return SaveAnswer::Cancel;
-  ApplyPending();
-  return dialogs_->AskSaveChanges(question);
+  return dialogs_->AskSaveChanges(std::exchange(pending_.changes, {}), question);
 }
 
 std::optional<std::filesystem::path> WindowLogic::AskOpenFileName() {
   if (dialogs_ == nullptr) return std::nullopt;
-  ApplyPending();
-  return dialogs_->AskOpenFileName(editor::kProgramFileType);
+  return dialogs_->AskOpenFileName(std::exchange(pending_.changes, {}), editor::kProgramFileType);
 }
 
 std::optional<std::filesystem::path> WindowLogic::AskSaveFileName(const editor::FileType &type,
                                                                   const std::filesystem::path &suggested) {
   if (dialogs_ == nullptr) return std::nullopt;
-  ApplyPending();
-  return dialogs_->AskSaveFileName(type, suggested);
+  return dialogs_->AskSaveFileName(std::exchange(pending_.changes, {}), type, suggested);
 }
 
+// A file command's message is the last it shows: it comes after the command's
+// changes, and the window is busy until it is dismissed.
+void WindowLogic::ShowMessage(std::string_view text) { Ask(Dialog::Kind::Message, std::string(text), Then::Nothing); }
+
 void WindowLogic::ShowCaption(std::string_view caption) {
-  pending_.changes.push_back({Change::Kind::SetCaption, {}, std::string(caption)});
+  Add({Change::Kind::SetCaption, {}, std::string(caption)});
 }
 
 std::string WindowLogic::ListingFileText(std::string_view utf8) {
-  return surface_ != nullptr ? surface_->LocalFileText(utf8) : std::string(utf8);
-}
-
-bool WindowLogic::Ask(std::string_view question) {
-  if (surface_ == nullptr) return false;
-  ApplyPending();
-  return surface_->Ask(question);
-}
-
-void WindowLogic::Post(std::function<void()> task) {
-  std::lock_guard lock(surfaceMutex_);
-  if (surface_ != nullptr) surface_->Post(std::move(task));
-}
-
-void WindowLogic::OperationStarted() {
-  busy_ = true;
-  if (surface_ != nullptr) surface_->ShowBusy(true);
-}
-
-void WindowLogic::ShowProgress(const devicelink::Progress &progress) {
-  progressShown_ = true;
-  if (surface_ != nullptr) surface_->ShowProgress(progress);
-}
-
-void WindowLogic::HideProgress() {
-  if (!progressShown_) return;
-  progressShown_ = false;
-  if (surface_ != nullptr) surface_->HideProgress();
-}
-
-void WindowLogic::OperationEnded() {
-  busy_ = false;
-  if (progressShown_) HideProgress();
-  // The closing window stays busy until the port is closed.
-  if (surface_ != nullptr && !closing_) surface_->ShowBusy(false);
-}
-
-void WindowLogic::DeviceClosed() {
-  deviceClosed_ = true;
-  if (progressShown_) HideProgress();
-  // Inside Perform the window learns it from Changes::closeWindow.
-  if (!inPerform_ && surface_ != nullptr) surface_->CloseNow();
+  return fileText_ ? fileText_(utf8) : std::string(utf8);
 }
 
 // --- ListingObserver -------------------------------------------------------------
 
 void WindowLogic::LineAppended(int /*index*/, const std::string &listingLine, const std::string &byteEntry) {
-  pending_.changes.push_back({Change::Kind::AppendLine, "List1", listingLine});
-  pending_.changes.push_back({Change::Kind::AppendLine, "List2", byteEntry});
+  Add({Change::Kind::AppendLine, "List1", listingLine});
+  Add({Change::Kind::AppendLine, "List2", byteEntry});
 }
 
 void WindowLogic::LastLineRemoved(int /*index*/) {
-  pending_.changes.push_back({Change::Kind::RemoveLastLine, "List1"});
-  pending_.changes.push_back({Change::Kind::RemoveLastLine, "List2"});
+  Add({Change::Kind::RemoveLastLine, "List1"});
+  Add({Change::Kind::RemoveLastLine, "List2"});
 }
 
 void WindowLogic::AllLinesRemoved() {
-  pending_.changes.push_back({Change::Kind::ClearLines, "List1"});
-  pending_.changes.push_back({Change::Kind::ClearLines, "List2"});
+  Add({Change::Kind::ClearLines, "List1"});
+  Add({Change::Kind::ClearLines, "List2"});
 }
 
-void WindowLogic::SelectionChanged(std::optional<int> line) {
-  pending_.changes.push_back({Change::Kind::SelectLine, "List1", {}, line});
-}
+void WindowLogic::SelectionChanged(std::optional<int> line) { Add({Change::Kind::SelectLine, "List1", {}, line}); }
 
 void WindowLogic::ListingTextAppended(std::string_view text) {
-  pending_.changes.push_back({Change::Kind::AppendText, "Text3", std::string(text)});
+  Add({Change::Kind::AppendText, "Text3", std::string(text)});
 }
 
-void WindowLogic::ListingTextReplaced(const std::string &text) {
-  pending_.changes.push_back({Change::Kind::SetText, "Text3", text});
-}
+void WindowLogic::ListingTextReplaced(const std::string &text) { Add({Change::Kind::SetText, "Text3", text}); }
 
 void WindowLogic::ViewChanged(editor::View view) {
   // Hidden before the other is shown, so that two views are never visible together.
   const std::string_view shown = ViewControl(view);
   for (const std::string_view control : kViewControls) {
-    if (control != shown) pending_.changes.push_back({Change::Kind::SetVisible, control, {}, std::nullopt, false});
+    if (control != shown) Add({Change::Kind::SetVisible, control, {}, std::nullopt, false});
   }
-  pending_.changes.push_back({Change::Kind::SetVisible, shown, {}, std::nullopt, true});
+  Add({Change::Kind::SetVisible, shown, {}, std::nullopt, true});
 }
 
 }  // namespace opgrid::window

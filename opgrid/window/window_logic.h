@@ -1,62 +1,80 @@
 // SPDX-License-Identifier: MIT
-// What the window does, free of any toolkit: it turns an action (a click on a
-// control of the layout table, a selection, an edit, the request to close the
-// window) into the operation of the program model or of the device panel, and
-// says what the renderer must change on the screen. A renderer creates the
-// native controls from the layout table, turns native events into actions,
-// hands them to Perform and applies the changes it returns.
+// What the window does, free of any toolkit. It holds the window's one state
+// and turns an action (a click on a control of the layout table, a key, a
+// selection, an edit, an answer in a dialog, the request to close the window)
+// or a report of the device link into the operation of the program model or
+// of the device link, and says what the renderer must change on the screen.
+// A renderer creates the native controls from the layout table, turns native
+// events into actions, hands them to Perform, takes the device link's reports
+// when woken (TakeDeviceReports) and applies the changes that come back;
+// nothing else.
 #ifndef OPGRID_WINDOW_WINDOW_LOGIC_H
 #define OPGRID_WINDOW_WINDOW_LOGIC_H
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "devicelink/device_panel.h"
 #include "editor/instruction_catalogue.h"
 #include "editor/program_document.h"
 #include "editor/program_listing.h"
+#include "window/device_texts.h"
 #include "window/layout_table.h"
 
 namespace opgrid::window {
+
+// A key of the keyboard's navigation: the arrow keys, Home and End without
+// Ctrl, Shift or Alt, and Enter.
+enum class Key { Left, Right, Up, Down, Home, End, Enter };
 
 struct Action {
   Command command = Command::None;
   const editor::CatalogueEntry *entry = nullptr;  // AppendInstruction
   std::optional<int> line = std::nullopt;         // SelectLine
-  std::string text = {};                          // EditListingText (UTF-8, CR LF line breaks)
+  std::string text = {};                          // EditListingText, TypeText (UTF-8, CR LF line breaks)
   std::filesystem::path file = {};                // OpenProgramFile
+  std::string_view control = {};                  // the control of the event (TypeText, PressKey)
+  std::string localText = {};                     // TypeText: the text in the local 8-bit encoding
+  Key key = Key::Enter;                           // PressKey
+  char letter = 0;                                // AccessKey: an upper-case letter
+  bool yes = false;                               // Answer: "Ja" (a message box's OK is either)
 };
 
-// The action of a click on the control `name` of the layout table (a grid
-// button or a fixed control), or an action with Command::None.
+// The actions of the native events, for the renderers. A click on the
+// control `name` of the layout table (a grid button or a fixed control).
 Action ClickAction(std::string_view name);
-
-// The program file commands as the window offers them, in the order of the
-// context menu of List1, List2 and Text3: the command, the menu entry's text,
-// the shortcut's text shown beside it ("Strg+O", "Strg+Umschalt+S") and its
-// key (Ctrl, with Shift where `shift` is set, and the upper-case letter `key`).
-struct FileCommand {
-  Command command;
-  std::string_view menuText;
-  std::string shortcutText;
-  char key;
-  bool shift;
-};
-std::span<const FileCommand> FileCommands();
+// The user selected `line` of the list `list` (none: no line).
+Action SelectionAction(std::string_view list, std::optional<int> line);
+// The user changed the text of the box `box`: `utf8` (CR LF line breaks) and
+// the same in the local 8-bit encoding.
+Action TextAction(std::string_view box, std::string utf8, std::string local);
+// `key` pressed while `control` has the focus; see Changes::passOn.
+Action KeyAction(std::string_view control, Key key);
+// Alt with the letter `letter` (upper case).
+Action AccessKeyAction(char letter);
+// The window's close box (or the system's request to close it).
+Action CloseAction();
+// "Abbrechen", Esc or the close box of the progress dialog.
+Action CancelAction();
+// The message box of Changes::dialog was dismissed; `yes` for "Ja".
+Action AnswerAction(bool yes);
+// A file dropped on the window or named on the command line.
+Action OpenFileAction(std::filesystem::path file);
+// The files dropped on the window (an empty path for one that is no local
+// file): one is opened, more are left alone.
+Action DropAction(std::vector<std::filesystem::path> files);
 
 // The titles of the file dialogs: choosing a program to open, and a name to
 // save a program (`type` kProgramFileType) or the listing (kListingFileType) as.
 inline constexpr std::string_view kOpenDialogTitle = "Programm öffnen";
 std::string_view SaveDialogTitle(const editor::FileType &type);
-
-// The action of a file dropped on the window or named on the command line.
-Action OpenFileAction(std::filesystem::path file);
 
 // The program's command line, after the program's own name: nothing, one
 // program file to open at start, or "--" and one file (for a name that
@@ -78,143 +96,158 @@ struct Change {
     SelectLine,      // `control` (a list) selects `line` and scrolls it into view; none: no selection
     AppendText,      // `text` goes to the end of `control`'s text (a text box)
     SetText,         // `control`'s caption or text becomes `text`
-    SetVisible,      // `control` is shown (`visible`) or hidden
+    SetVisible,      // `control` is shown (`on`) or hidden
     SetCaption,      // the window's caption becomes `text`
+    SetMarked,       // the option button `control` is marked (`on`) or not
+    Focus,           // `control` takes the focus as the keyboard gives it (a text box with its text selected)
+    // `on`: the window shows the busy cursor and drops the user's clicks and
+    // keys meant for its controls (its dialogs take theirs); it still repaints,
+    // answers the desktop and takes the request to close. Off: input is taken
+    // again.
+    SetBusy,
+    // The modal progress dialog over the window shows `progress` (it is made
+    // when not shown); its "Abbrechen" can be clicked while `on`.
+    ShowProgress,
+    HideProgress,    // the progress dialog is removed
   };
   Kind kind;
-  std::string_view control;
+  std::string_view control = {};
   std::string text = {};  // UTF-8; line breaks are CR LF
   std::optional<int> line = std::nullopt;
-  bool visible = false;
+  bool on = false;
+  Progress progress = {};
 
   bool operator==(const Change &) const = default;
 };
 
-// What Perform did, for the renderer to apply, in order.
+// A modal box over the window with the program's name as its caption: a
+// message with OK only, or a question with "Ja" and "Nein" ("Nein" the
+// default, so that Enter and Esc leave the board untouched).
+struct Dialog {
+  enum class Kind { Message, Question };
+  Kind kind;
+  std::string text;  // UTF-8
+
+  bool operator==(const Dialog &) const = default;
+};
+
+// What Perform or TakeDeviceReports did, for the renderer to apply, in order.
 struct Changes {
-  std::vector<Change> changes;
-  // The action was not taken: an operation is running.
+  std::vector<Change> changes = {};
+  // After the changes: the box to show. The renderer shows it, and once it is
+  // dismissed performs AnswerAction with the answer; until then the window
+  // is busy and nothing more happens.
+  std::optional<Dialog> dialog = std::nullopt;
+  // The action was not taken: the window is busy.
   bool refused = false;
-  // The window may close now (after CloseWindow).
+  // The key of a KeyAction or AccessKeyAction is not the window's: the
+  // control with the focus takes it as it would without the window.
+  bool passOn = false;
+  // The window closes now.
   bool closeWindow = false;
 };
 
 // The view rule: the one of List1, List2, Text3 that shows `view`.
 std::string_view ViewControl(editor::View view);
 
-// The toolkit's modal dialogs for the program file commands. A renderer
-// supplies its own; tests put a scripted one in their place.
+// An entry of a context menu: its text (the command, a tab, the shortcut's
+// text) and the action it starts.
+struct MenuEntry {
+  std::string text;
+  Action action;
+};
+
+// The toolkit's modal dialogs of the file commands. A renderer supplies its
+// own; tests put a scripted one in their place. Each dialog stands over
+// `shown`, what the file command changed before it: the renderer applies it
+// first.
 class FileDialogs {
  public:
   using SaveAnswer = editor::DocumentHost::SaveAnswer;
+  using Shown = std::vector<Change>;
 
   // The question `question` with the answers "Speichern", "Verwerfen" and
   // "Abbrechen"; a box closed without an answer is Cancel.
-  virtual SaveAnswer AskSaveChanges(std::string_view question) = 0;
+  virtual SaveAnswer AskSaveChanges(const Shown &shown, std::string_view question) = 0;
   // The standard dialog for a file to open, with `type`'s filter; nothing
   // when cancelled.
-  virtual std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) = 0;
+  virtual std::optional<std::filesystem::path> AskOpenFileName(const Shown &shown, const editor::FileType &type) = 0;
   // The standard dialog for a file to save, with `type`'s filter and
   // extension, starting at `suggested` (which may be empty); nothing when
   // cancelled.
-  virtual std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+  virtual std::optional<std::filesystem::path> AskSaveFileName(const Shown &shown, const editor::FileType &type,
                                                                const std::filesystem::path &suggested) = 0;
 
  protected:
   ~FileDialogs() = default;
 };
 
-// What the logic needs from the renderer for the device operations, which
-// run on the device thread while the window stays alive.
-class Surface {
- public:
-  // The text of the text box `control` as typed, in the local 8-bit encoding.
-  virtual std::string LocalText(std::string_view control) const = 0;
-  // Applies changes at once (the device link's captions).
-  virtual void Apply(const Changes &changes) = 0;
-  // A modal message box over the window with `text` (UTF-8), an OK button
-  // only and the program's name as its caption; returns once it is dismissed.
-  virtual void ShowMessage(std::string_view text) = 0;
-  // The same with the buttons "Ja" and "Nein"; true for "Ja".
-  virtual bool Ask(std::string_view question) = 0;
-  // Runs `task` on the window thread soon, in the order of posting, never
-  // inside the call. Called from any thread; a task that arrives when the
-  // window is gone is dropped.
-  virtual void Post(std::function<void()> task) = 0;
-  // While `busy`, the window shows the busy cursor and drops the user's
-  // clicks and keys meant for its controls (the progress dialog and the
-  // message boxes take theirs); it still repaints and answers the desktop.
-  virtual void ShowBusy(bool busy) = 0;
-  // Shows the modal progress dialog over the window, or updates it. Its
-  // "Abbrechen" (and its close box, and Esc) calls WindowLogic::Cancel().
-  virtual void ShowProgress(const devicelink::Progress &progress) = 0;
-  // Removes the progress dialog; nothing when none is shown.
-  virtual void HideProgress() = 0;
-  // The port is closed after the window was asked to close: close it now
-  // (the renderer's close then performs CloseWindow once more, which lets it
-  // go).
-  virtual void CloseNow() = 0;
-  // `utf8` in the encoding of the window's own texts in a file: the ANSI
-  // code page on Windows; UTF-8 unless overridden.
-  virtual std::string LocalFileText(std::string_view utf8) const { return std::string(utf8); }
+// `utf8` in the encoding of the window's own texts in a file (the exported
+// listing): the ANSI code page on Windows.
+using FileTextEncoding = std::function<std::string(std::string_view utf8)>;
 
- protected:
-  ~Surface() = default;
-};
-
-class WindowLogic final : public devicelink::DeviceWindow,
-                          private editor::ListingObserver,
-                          private editor::DocumentHost {
+class WindowLogic final : private editor::ListingObserver, private editor::DocumentHost {
  public:
-  // Follows `listing` until destroyed; `listing` must outlive it.
-  explicit WindowLogic(editor::ProgramListing &listing);
+  // Follows `listing` until destroyed; `listing` must outlive it. Without
+  // `fileText` the exported listing stays UTF-8.
+  explicit WindowLogic(editor::ProgramListing &listing, FileTextEncoding fileText = {});
   ~WindowLogic();
   WindowLogic(const WindowLogic &) = delete;
   WindowLogic &operator=(const WindowLogic &) = delete;
 
-  // The renderer and the device link; either may be unset (nullptr), and
-  // each must stay alive while it is set. Without a device link the device
-  // buttons do nothing and the window closes at once.
-  void SetSurface(Surface *surface);
-  void SetDeviceControl(devicelink::DeviceControl *device) { device_ = device; }
+  // The device link; unset (nullptr) or alive while set. Without one the
+  // device buttons do nothing and the window closes at once.
+  void SetDeviceLink(devicelink::DeviceJobs *device) { device_ = device; }
   // The dialogs of the file commands; without them every dialog counts as
   // cancelled (and the question as Abbrechen).
   void SetFileDialogs(FileDialogs *dialogs) { dialogs_ = dialogs; }
   FileDialogs *Dialogs() const { return dialogs_; }
 
-  // Carries out `action` and says what changed. While an operation runs,
-  // every action is refused but CloseWindow, which stops the operation as
-  // "Abbrechen" does, closes the port and then lets the window go.
+  // Carries out `action` and says what changed. While the window is busy
+  // (see Busy()) an action is refused, but for "Abbrechen", the answer to the
+  // box shown, the text typed into a box and the request to close: that stops
+  // a running operation as "Abbrechen" does (without its message), closes
+  // the port and then lets the window go; asked while a box is shown, it
+  // follows the box's answer.
   Changes Perform(const Action &action);
+  // Takes the device link's reports, after its wake-up, and says what they
+  // changed.
+  Changes TakeDeviceReports();
 
-  // "Abbrechen" in the progress dialog.
-  void Cancel();
+  // The context menu of `control`: the file commands in List1, List2 and
+  // Text3, nothing elsewhere and nothing while the window is busy (then no
+  // menu shows).
+  std::vector<MenuEntry> ContextMenu(std::string_view control) const;
+  // Whether the window takes a drop of `files` (see DropAction).
+  bool TakesDrop(const std::vector<std::filesystem::path> &files) const;
 
-  // An operation is running, the port is being closed for the closing
-  // window, or a file command shows its dialogs: the window takes no input.
-  bool Busy() const { return busy_ || closing_ || documentBusy_; }
-  // The progress dialog is shown.
-  bool ProgressShown() const { return progressShown_; }
+  // A device operation runs, the port is being closed, a file command shows
+  // its dialogs or a box awaits its answer: the window takes no input.
+  bool Busy() const;
 
   const editor::ProgramListing &Listing() const { return listing_; }
   const editor::ProgramDocument &Document() const { return document_; }
 
-  // DeviceWindow (the device link's side; Post from any thread, the rest on
-  // the window thread)
-  std::string PortNumberText() const override;
-  std::string PageCountText() const override;
-  void SetPortStateCaption(std::string_view caption) override;
-  void SetOutputsCaption(std::string_view caption) override;
-  void ShowMessage(std::string_view text) override;
-  bool Ask(std::string_view question) override;
-  void Post(std::function<void()> task) override;
-  void OperationStarted() override;
-  void ShowProgress(const devicelink::Progress &progress) override;
-  void HideProgress() override;
-  void OperationEnded() override;
-  void DeviceClosed() override;
-
  private:
+  // What a box's answer starts.
+  enum class Then { Nothing, CalibrateClock, ReadOutputs, SelectPage };
+
+  // The window's state, beside what the model and the controls hold.
+  struct Idle {};
+  struct DocumentDialogs {};  // a file command shows its dialogs
+  struct Operation {
+    Command command;                   // the device button's
+    std::optional<ProgressPlan> plan = std::nullopt;  // page selection and transfer
+    std::optional<int> pages = std::nullopt;          // page selection: the count, nothing for one refused
+    std::optional<Progress> shown = std::nullopt;     // the progress dialog, while it is shown
+    bool cancelTaken = false;          // "Abbrechen" was taken: its button is disabled
+    int jobs = 0;                      // handed to the device thread and not yet ended
+    bool closing = false;              // the window asked to close meanwhile
+  };
+  struct ClosingPort {};  // the closing window's port is being closed
+  struct Closed {};       // the window may go
+  using Phase = std::variant<Idle, DocumentDialogs, Operation, ClosingPort, Closed>;
+
   // ListingObserver
   void LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) override;
   void LastLineRemoved(int index) override;
@@ -224,37 +257,70 @@ class WindowLogic final : public devicelink::DeviceWindow,
   void ListingTextReplaced(const std::string &text) override;
   void ViewChanged(editor::View view) override;
 
-  void CloseWindow();
-  // DocumentHost (ShowMessage is shared with DeviceView)
+  // DocumentHost
   SaveAnswer AskSaveChanges(std::string_view question) override;
   std::optional<std::filesystem::path> AskOpenFileName() override;
   std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
                                                        const std::filesystem::path &suggested) override;
+  void ShowMessage(std::string_view text) override;
   void ShowCaption(std::string_view caption) override;
   std::string ListingFileText(std::string_view utf8) override;
 
-  // Runs a command of the program document; the window is busy meanwhile,
-  // as its dialogs are modal.
+  // Actions.
+  void Handle(const Action &action);
+  void HandleWhileIdle(const Action &action);
+  void ShowView(Command command);
+  bool TakeKey(std::string_view control, Key key);
+  bool TakeAccessKey(char letter);
+  bool Shown(std::string_view control) const;
+  void CloseWindow();
+  void CancelOperation();
+  void Answered(bool yes);
+  // Runs a command of the program document; its dialogs are modal.
   void RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command);
-  void EditedProgram();
-  // Hands what changed so far to the screen, before a dialog shows.
-  void ApplyPending();
-  void Caption(Change change);
-  std::string LocalText(std::string_view control) const;
+
+  // Device operations.
+  void StartOperation(Command command);
+  void StartPageSelection(Operation &operation);
+  void Hand(Operation &operation, void (devicelink::DeviceJobs::*job)());
+  void DrainReports();
+  void OnReport(Operation &operation, const devicelink::Report &report);
+  void HideProgress(Operation &operation);
+  void ShowProgress(const Operation &operation);
+  void MaybeEndOperation();
+  void StartClosingPort();
+  // A box over the window; `then` follows its answer.
+  void Ask(Dialog::Kind kind, std::string text, Then then);
+  void Add(Change change) { pending_.changes.push_back(std::move(change)); }
+  // The text typed into `control`, one of the boxes an operation reads.
+  std::string *TypedText(std::string_view control);
 
   editor::ProgramListing &listing_;
-  // Read by Post on the device thread: changed under the lock only.
-  mutable std::mutex surfaceMutex_;
-  Surface *surface_ = nullptr;
-  devicelink::DeviceControl *device_ = nullptr;
+  FileTextEncoding fileText_;
+  devicelink::DeviceJobs *device_ = nullptr;
   FileDialogs *dialogs_ = nullptr;
   editor::ProgramDocument document_;
-  bool busy_ = false;            // a device operation runs
-  bool documentBusy_ = false;    // a file command runs (its dialogs are modal)
-  bool closing_ = false;         // WindowClosing() was called
-  bool deviceClosed_ = false;    // DeviceClosed() came: the window may go
-  bool inPerform_ = false;
-  bool progressShown_ = false;
+
+  Phase phase_;
+  // A box is shown: its answer is awaited, and `then` follows it; `close`
+  // when the window was asked to close meanwhile, which follows the answer.
+  struct Awaiting {
+    Then then;
+    bool close = false;
+  };
+  std::optional<Awaiting> awaiting_;
+  // The view state the model does not hold: the marked option of the views,
+  // and the texts typed into the boxes that the operations read.
+  std::string_view markedView_;
+  std::vector<std::pair<std::string_view, std::string>> typed_;
+
+  // Set while a file command's dialog is up. Reports that arrive meanwhile
+  // show their progress; the first other one waits here, with those after
+  // it in the link's queue, until the dialog is done.
+  bool insideDialogs_ = false;
+  std::optional<devicelink::Report> heldBack_;
+  // The changes of the Perform or TakeDeviceReports that runs (one inside
+  // another while a dialog is up).
   Changes pending_;
 };
 

@@ -3,8 +3,8 @@
 // pseudo-terminal, against its length by the press timings: a byte v takes
 // 600 (v / 16 + v % 16) + 3600 ms and the closing byte 0 another 3600 ms, so
 // the single byte 16 takes 7800 ms. The transfer runs on the device link's
-// device thread while this thread waits for it, as the window does; the work
-// between two waits is a few line calls and a posted progress report, so the
+// device thread while this thread takes its reports, as the window does; the
+// work between two waits is a few line calls and a progress report, so the
 // ratio should stay at or below 1.0002. Run it from the build
 // tree: it finds liblineio.so through its RUNPATH.
 #include <benchmark/benchmark.h>
@@ -19,21 +19,10 @@
 #include <vector>
 
 #include "devicelink/device_panel.h"
-#include "editor/program_listing.h"
 #include "pty_port.h"
+#include "report_window.h"
 
 namespace {
-
-class QuietView final : public opgrid::devicelink::DeviceView {
- public:
-  std::string PortNumberText() const override { return "1"; }
-  std::string PageCountText() const override { return "0"; }
-  void SetPortStateCaption(std::string_view caption) override { portState = caption; }
-  void SetOutputsCaption(std::string_view caption) override { outputs = caption; }
-  void ShowMessage(std::string_view text) override { std::fprintf(stderr, "message: %.*s\n", int(text.size()), text.data()); }
-  bool Ask(std::string_view) override { return false; }
-  std::string portState, outputs;
-};
 
 double FormulaMs(const std::vector<int> &bytes) {
   double ms = 3600;  // the closing byte 0
@@ -47,12 +36,14 @@ void TransferProgram(benchmark::State &state, const char *label, std::vector<int
   map.Map(1, pty.SlavePath());
   setenv("XDG_CONFIG_HOME", map.ConfigHome().c_str(), 1);
 
-  QuietView view;
-  opgrid::editor::ProgramListing program;
-  for (int v : bytes) program.AppendInstruction(static_cast<std::uint8_t>(v), ": xx  ", "", false);
-  auto link = opgrid::devicelink::CreateDeviceLink(view, program);
-  link->OpenPort();  // also calibrates the library's clock
-  if (view.portState != "geöffnet") {
+  std::vector<fake_lineio::Call> reports;
+  devicelink_test::ReportWindow view{&reports};
+  const std::vector<std::uint8_t> program(bytes.begin(), bytes.end());
+  auto link = opgrid::devicelink::StartDeviceLink(view.WakeUp());
+  view.Do(*link, [&] { link->OpenPort("1"); });
+  view.Do(*link, [&] { link->CalibrateClock(); });  // the library's clock
+  for (const std::string &missing : view.missing) std::fprintf(stderr, "message: %s\n", missing.c_str());
+  if (reports.empty() || reports.front().Text() != "Opened=1") {
     state.SkipWithError("the pty could not be opened as COM1");
     return;
   }
@@ -67,13 +58,13 @@ void TransferProgram(benchmark::State &state, const char *label, std::vector<int
   double totalMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    link->TransferProgram();
+    view.Do(*link, [&] { link->TransferProgram(program); });
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count() / 1000.0);
     totalMs += elapsed.count();
     worstRatio = std::max(worstRatio, elapsed.count() / formulaMs);
   }
-  link->ClosePort();
+  view.Do(*link, [&] { link->ClosePort(); });
   if (library != nullptr) dlclose(library);
   std::fprintf(stderr, "%s: formula %.1f ms, measured mean %.3f ms over %lld runs, worst ratio %.6f\n",
                label, formulaMs, totalMs / static_cast<double>(state.iterations()),

@@ -1,48 +1,43 @@
 // SPDX-License-Identifier: MIT
 // The device link over a lineio double that exports only the twelve routines
-// the link calls: nothing is loaded until the first operation, and every
-// operation works because no other routine is ever looked up.
+// the link calls: nothing is loaded until the first job, and every job works
+// because no other routine is ever looked up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "devicelink/device_link.h"
-#include "editor/program_listing.h"
+#include "devicelink/device_panel.h"
 #include "test_support.h"
 
 namespace {
 
-TEST(TwelveRoutines, NothingIsLoadedBeforeTheFirstOperationAndEveryOperationWorks) {
-  devicelink_test::TimelineView view;
-  opgrid::editor::ProgramListing program;
-  program.AppendInstruction(17, ": 11  ", "Port=1", true);
-  // Neither form of the link loads anything when it is made; the waiting
-  // one, which the program uses, runs every operation.
-  auto posting = opgrid::devicelink::StartDeviceLink(view, program);
-  auto link = opgrid::devicelink::CreateDeviceLink(view, program);
+TEST(TwelveRoutines, NothingIsLoadedBeforeTheFirstJobAndEveryJobWorks) {
+  devicelink_test::ReportWindow view;
+  // The link the program uses loads nothing when it is made.
+  auto link = opgrid::devicelink::StartDeviceLink(view.WakeUp());
   ASSERT_FALSE(devicelink_test::LineioLoaded());
 
-  // The double answers 0 to OPENCOM until told otherwise.
-  link->OpenPort();
+  view.Do(*link, [&] { link->OpenPort("1"); });
   ASSERT_TRUE(devicelink_test::LineioLoaded());
-  EXPECT_THAT(view.messages, ::testing::ElementsAre("Schnittstelle nicht verfügbar"));
-  view.messages.clear();
   auto &fake = devicelink_test::FakeState();
   fake.answers = {{"OPENCOM", 1}, {"CTS", 1}, {"DCD", 1}};
-  link->OpenPort();
-  link->PulseReset();
-  link->PressS2();
-  view.pageCount = "1";
-  link->SelectPage();
-  link->TransferProgram();
-  link->ClosePort();
-  link->WindowClosing();
+  view.Do(*link, [&] { link->CalibrateClock(); });
+  view.Do(*link, [&] { link->OpenPort("1"); });
+  view.Do(*link, [&] { link->CalibrateClock(); });
+  view.Do(*link, [&] { link->PulseReset(); });
+  view.Do(*link, [&] { link->PressS2(); });
+  view.Do(*link, [&] { link->SelectPage(1); });
+  view.Do(*link, [&] { link->SelectPage(std::nullopt); });
+  view.Do(*link, [&] { link->ReadOutputs(); });
+  view.Do(*link, [&] { link->TransferProgram(std::vector<std::uint8_t>{17}); });
+  view.Do(*link, [&] { link->ClosePort(); });
+  view.Do(*link, [&] { link->ClosePortForExit(); });
 
-  EXPECT_THAT(view.messages, ::testing::IsEmpty());
-  EXPECT_EQ(view.portState, "geschlossen");
-  EXPECT_EQ(view.outputs, "9");
+  EXPECT_THAT(view.missing, ::testing::IsEmpty());
   std::set<std::string> called;
   for (const auto &call : fake.calls) called.insert(call.routine);
   EXPECT_EQ(called, (std::set<std::string>{"OPENCOM", "TIMEINIT", "TIMEOUTS", "CLOSECOM", "DTR", "RTS", "TXD", "CTS",

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "devicelink/device_link.h"
-#include "devicelink/device_thread.h"
 #include "devicelink/lineio_binding.h"
-#include "editor/program_listing.h"
+#include "report_window.h"
 
 namespace {
 
@@ -23,20 +22,6 @@ using opgrid::devicelink::DeviceLink;
 using opgrid::devicelink::LineioBinding;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-class RecordingView final : public opgrid::devicelink::DeviceView {
- public:
-  std::string portNumber;
-  std::string portState = "geschlossen";
-  std::string outputs = "-";
-  std::vector<std::string> messages;
-  std::string PortNumberText() const override { return portNumber; }
-  std::string PageCountText() const override { return "0"; }
-  void SetPortStateCaption(std::string_view caption) override { portState = caption; }
-  void SetOutputsCaption(std::string_view caption) override { outputs = caption; }
-  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  bool Ask(std::string_view) override { return false; }
-};
 
 TEST(Win32Binding, CallsTheLibraryWithItsCallingConvention) {
   LineioBinding lineio;
@@ -56,70 +41,41 @@ TEST(Win32Binding, CallsTheLibraryWithItsCallingConvention) {
 }
 
 TEST(Win32Binding, TheDeviceLinkRunsOverTheLibraryOnItsThread) {
-  RecordingView view;
-  opgrid::editor::ProgramListing program;
-  int missingCalls = 0;
-  auto panel = opgrid::devicelink::CreateDeviceLink(view, program, [&] { ++missingCalls; });
-  auto &link = *panel;
-  link.OpenPort();  // "COM:" names no port
-  EXPECT_EQ(view.portState, "geschlossen");
-  EXPECT_THAT(view.messages, ElementsAre("Schnittstelle nicht verfügbar"));
+  std::vector<fake_lineio::Call> reports;
+  devicelink_test::ReportWindow view{&reports};
+  auto link = opgrid::devicelink::StartDeviceLink(view.WakeUp());
+  view.Do(*link, [&] { link->OpenPort(""); });  // "COM:" names no port
+  view.Do(*link, [&] { link->CalibrateClock(); });
+  EXPECT_THAT(devicelink_test::Texts(reports), ElementsAre("Opened=0"));
   // The clock is calibrated now, so a reset takes its 400 ms.
   const auto start = std::chrono::steady_clock::now();
-  link.PulseReset();
+  view.Do(*link, [&] { link->PulseReset(); });
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed.count(), 390.0);
   EXPECT_LT(elapsed.count(), 5000.0);
-  link.PressS2();
-  EXPECT_EQ(view.outputs, "0");  // no port: every line reads 0
-  link.ClosePort();
-  EXPECT_EQ(missingCalls, 0);
+  view.Do(*link, [&] { link->PressS2(); });
+  EXPECT_EQ(reports.back().Text(), "Outputs=0");  // no port: every line reads 0
+  view.Do(*link, [&] { link->ClosePort(); });
+  EXPECT_TRUE(view.missing.empty());
 }
 
 TEST(Win32Binding, AMissingLibraryOrRoutineIsNamed) {
-  RecordingView view;
-  opgrid::editor::ProgramListing program;
-  int missingCalls = 0;
-  opgrid::devicelink::WindowQueue queue;
-  // Plays the window for the posting link until the operation has ended.
-  class Window final : public opgrid::devicelink::DeviceWindow {
-   public:
-    Window(RecordingView &view, opgrid::devicelink::WindowQueue &queue) : view_(view), queue_(queue) {}
-    std::string PortNumberText() const override { return ""; }
-    std::string PageCountText() const override { return "0"; }
-    void SetPortStateCaption(std::string_view caption) override { view_.SetPortStateCaption(caption); }
-    void SetOutputsCaption(std::string_view caption) override { view_.SetOutputsCaption(caption); }
-    void ShowMessage(std::string_view text) override { view_.ShowMessage(text); }
-    bool Ask(std::string_view) override { return false; }
-    void Post(std::function<void()> task) override { queue_.Post(std::move(task)); }
-    void OperationStarted() override {}
-    void ShowProgress(const opgrid::devicelink::Progress &) override {}
-    void HideProgress() override {}
-    void OperationEnded() override { ended = true; }
-    void DeviceClosed() override { ended = true; }
-    bool ended = false;
-
-   private:
-    RecordingView &view_;
-    opgrid::devicelink::WindowQueue &queue_;
-  } window(view, queue);
-  auto run = [&](DeviceLink &link, bool (opgrid::devicelink::DeviceControl::*operation)()) {
-    window.ended = false;
-    ASSERT_TRUE((link.*operation)());
-    queue.RunUntil([&] { return window.ended; });
-  };
+  devicelink_test::ReportWindow view;
   LineioBinding missingLibrary("lineio-not-here");
-  DeviceLink noLibrary(window, program, missingLibrary, [&] { ++missingCalls; });
-  run(noLibrary, &opgrid::devicelink::DeviceControl::ClosePort);
+  {
+    DeviceLink noLibrary(missingLibrary, view.WakeUp());
+    view.Do(noLibrary, [&] { noLibrary.ClosePort(); });
+  }
   // kernel32 is a library without any of lineio's routines.
   LineioBinding otherLibrary("kernel32");
-  DeviceLink noRoutine(window, program, otherLibrary, [&] { ++missingCalls; });
-  run(noRoutine, &opgrid::devicelink::DeviceControl::OpenPort);
-  ASSERT_EQ(view.messages.size(), 2u);
-  EXPECT_THAT(view.messages[0], HasSubstr("\"lineio-not-here\""));
-  EXPECT_THAT(view.messages[1], HasSubstr("\"OPENCOM\""));
-  EXPECT_THAT(view.messages[1], HasSubstr("\"kernel32\""));
-  EXPECT_EQ(missingCalls, 2);
+  {
+    DeviceLink noRoutine(otherLibrary, view.WakeUp());
+    view.Do(noRoutine, [&] { noRoutine.OpenPort(""); });
+  }
+  ASSERT_EQ(view.missing.size(), 2u);
+  EXPECT_THAT(view.missing[0], HasSubstr("\"lineio-not-here\""));
+  EXPECT_THAT(view.missing[1], HasSubstr("\"OPENCOM\""));
+  EXPECT_THAT(view.missing[1], HasSubstr("\"kernel32\""));
 }
 
 }  // namespace

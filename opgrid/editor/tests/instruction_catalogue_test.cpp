@@ -316,9 +316,9 @@ TEST(InstructionCatalogue, NamesEveryColumn) {
   const std::array<std::string_view, 14> labels{"Port=", "Wait", "Jmp -", "A =",  "= A",  "A =",     "A=",
                                                 "Page",  "Jmp",  "C *",   "D *", "Skip if", "Call", "Ret"};
   for (int command = 1; command <= 0xE; ++command) {
-    EXPECT_EQ(HeaderLabel(command), labels[static_cast<std::size_t>(command - 1)]) << "column " << command;
+    EXPECT_EQ(kColumnNames[static_cast<std::size_t>(command)], labels[static_cast<std::size_t>(command - 1)])
+        << "column " << command;
   }
-  for (int command : {-1, 0, 0xF, 16}) EXPECT_EQ(HeaderLabel(command), "") << "column " << command;
 }
 
 }  // namespace

@@ -741,24 +741,5 @@ TEST_F(ProgramDocumentTest, FileNamesWithLettersBeyondAscii) {
   EXPECT_EQ(openHost.calls, Calls{"caption [Übung für Käthe.hex – YKV-PROGRAMMIERHILFE 2]"});
 }
 
-TEST_F(ProgramDocumentTest, EachCommandOfTheTableStartsItsOwnDialog) {
-  const struct {
-    DocumentCommand command;
-    std::string firstCall;
-  } rows[] = {
-      {DocumentCommand::Open, "open dialog"},
-      {DocumentCommand::Save, "save dialog [Intel-HEX (*.hex)] []"},
-      {DocumentCommand::SaveAs, "save dialog [Intel-HEX (*.hex)] []"},
-      {DocumentCommand::ExportListing, "save dialog [Text (*.txt)] []"},
-  };
-  ASSERT_EQ(DocumentCommands().size(), std::size(rows));
-  for (const auto &row : rows) {
-    host.openNames = {std::nullopt};
-    host.saveNames = {std::nullopt};
-    document.Perform(row.command);
-    EXPECT_EQ(host.TakeCalls(), Calls{row.firstCall});
-  }
-}
-
 }  // namespace
 }  // namespace opgrid::editor

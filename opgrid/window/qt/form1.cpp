@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -30,7 +30,13 @@
 #include <QShortcut>
 #include <QTextCursor>
 #include <QUrl>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -62,14 +68,31 @@ std::string ListingTextOf(QString shownText) {
 
 // File names as the system spells them (bytes on Linux) and as Qt shows them.
 std::filesystem::path PathOf(const QString &name) { return QFile::encodeName(name).toStdString(); }
-QString NameOf(const std::filesystem::path &path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+QString FileNameOf(const std::filesystem::path &path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
 
-// The one local file that a drag carries, or nothing.
-std::optional<QString> SingleLocalFile(const QMimeData *data) {
-  if (data == nullptr || !data->hasUrls()) return std::nullopt;
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
-  return urls.first().toLocalFile();
+// The files a drag carries, an empty path for each that is no local file.
+std::vector<std::filesystem::path> DraggedFiles(const QMimeData *data) {
+  std::vector<std::filesystem::path> files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl &url : data->urls()) files.push_back(url.isLocalFile() ? PathOf(url.toLocalFile()) : std::filesystem::path());
+  return files;
+}
+
+// The keys of the keyboard's navigation. Enter counts with any modifier, as
+// a line edit takes it; the others without Shift, Ctrl or Alt (the keypad's
+// flag aside).
+std::optional<Key> NavigationKey(const QKeyEvent &event) {
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return Key::Enter;
+  if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
+  switch (event.key()) {
+    case Qt::Key_Left: return Key::Left;
+    case Qt::Key_Right: return Key::Right;
+    case Qt::Key_Up: return Key::Up;
+    case Qt::Key_Down: return Key::Down;
+    case Qt::Key_Home: return Key::Home;
+    case Qt::Key_End: return Key::End;
+    default: return std::nullopt;
+  }
 }
 
 QFont ToQFont(const FontSpec &spec) {
@@ -195,19 +218,21 @@ Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logi
   BuildControls();
   SpaceColumnDigits();
   SetTabOrder();
-  SetUpKeyboard();
+  SetUpOptions();
   NameForScreenReaders();
   CentreOnScreen();
-  BuildFileShortcuts();
+  BuildShortcuts();
   setAcceptDrops(true);
-  logic_.SetSurface(this);
   logic_.SetFileDialogs(this);
+  if (wakeCounter_ < 0) qFatal("Form1 has no counter for the device link to wake it: %s", std::strerror(errno));
+  auto *woken = new QSocketNotifier(wakeCounter_, QSocketNotifier::Read, this);
+  connect(woken, &QSocketNotifier::activated, this, &Form1::TakeReports);
 }
 
 Form1::~Form1() {
   if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
-  logic_.SetSurface(nullptr);
   ShowBusy(false);
+  ::close(wakeCounter_);
 }
 
 template <typename Widget>
@@ -218,6 +243,13 @@ Widget *Form1::Control(std::string_view name) const {
     break;
   }
   qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
+}
+
+std::string_view Form1::NameOf(const QObject *control) const {
+  for (const auto &[name, known] : controls_) {
+    if (known == control) return name;
+  }
+  return {};
 }
 
 void Form1::BuildControls() {
@@ -246,41 +278,44 @@ void Form1::BuildGrid() {
     button->setFocusPolicy(Qt::ClickFocus);
     button->installEventFilter(this);
     if (spec.name == kGridEntry) SetGridEntry(button);
-    const Action action{Command::AppendInstruction, spec.entry};
-    connect(button, &QPushButton::clicked, this, [this, action] { Perform(action); });
+    connect(button, &QPushButton::clicked, this, [this, name = std::string_view(spec.name)] {
+      Perform(ClickAction(name));
+    });
   }
 }
 
 void Form1::ConnectControl(const ControlSpec &spec, QWidget *control) {
-  if (spec.onClick != Command::None) {
-    const Action action{spec.onClick};
-    connect(static_cast<QAbstractButton *>(control), &QAbstractButton::clicked, this,
-            [this, action] { Perform(action); });
+  const std::string_view name = spec.name;
+  control->installEventFilter(this);
+  if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+    connect(button, &QAbstractButton::clicked, this, [this, name] { Perform(ClickAction(name)); });
   }
-  if (auto *list = qobject_cast<LineList *>(control); list != nullptr && spec.onChange == Command::SelectLine) {
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
+  if (auto *list = qobject_cast<LineList *>(control)) {
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list, name] {
       if (applying_) return;
       const QModelIndexList rows = list->selectionModel()->selectedRows();
-      Perform({Command::SelectLine, nullptr, rows.isEmpty() ? std::nullopt : std::optional<int>(rows.first().row())});
+      Perform(SelectionAction(name, rows.isEmpty() ? std::nullopt : std::optional<int>(rows.first().row())));
     });
-  }
-  if (auto *box = qobject_cast<QPlainTextEdit *>(control); box != nullptr && spec.onChange == Command::EditListingText) {
-    connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
-      if (applying_) return;
-      Perform({Command::EditListingText, nullptr, std::nullopt, ListingTextOf(box->toPlainText())});
-    });
-  }
-  // The boxes of the listing offer the file commands in their context menu;
-  // the text box keeps its own commands above them.
-  if (auto *list = qobject_cast<LineList *>(control)) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this,
-            [this, list](const QPoint &at) { ShowFileMenu(nullptr, list->viewport()->mapToGlobal(at)); });
+            [this, list, name](const QPoint &at) { ShowContextMenu(name, nullptr, list->viewport()->mapToGlobal(at)); });
+  }
+  if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+    connect(edit, &QLineEdit::textChanged, this, [this, name](const QString &text) {
+      if (applying_) return;
+      Perform(TextAction(name, text.toStdString(), text.toLocal8Bit().toStdString()));
+    });
   }
   if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
+    connect(box, &QPlainTextEdit::textChanged, this, [this, box, name] {
+      if (applying_) return;
+      const QString text = box->toPlainText();
+      Perform(TextAction(name, ListingTextOf(text), text.toLocal8Bit().toStdString()));
+    });
+    // The text box keeps its own commands above the logic's.
     box->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint &at) {
-      ShowFileMenu(box->createStandardContextMenu(at), box->viewport()->mapToGlobal(at));
+    connect(box, &QWidget::customContextMenuRequested, this, [this, box, name](const QPoint &at) {
+      ShowContextMenu(name, box->createStandardContextMenu(at), box->viewport()->mapToGlobal(at));
     });
     // A file dropped on the text box is opened by the window, not inserted
     // as its name.
@@ -289,33 +324,38 @@ void Form1::ConnectControl(const ControlSpec &spec, QWidget *control) {
   }
 }
 
-void Form1::BuildFileShortcuts() {
+void Form1::BuildShortcuts() {
+  // The file commands' keys.
   for (const FileCommand &file : FileCommands()) {
     const QKeyCombination keys(file.shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
                                static_cast<Qt::Key>(Qt::Key_A + (file.key - 'A')));
     auto *shortcut = new QShortcut(QKeySequence(keys), this);
     shortcut->setContext(Qt::WindowShortcut);
-    const Action action{file.command};
-    connect(shortcut, &QShortcut::activated, this, [this, action] { Perform(action); });
+    connect(shortcut, &QShortcut::activated, this, [this, command = file.command] { Perform({command}); });
+  }
+  // Alt with each access key: a shortcut of the window, shown nowhere, so
+  // that the captions keep their looks.
+  std::string keys;
+  for (const ControlAccess &access : AccessTable()) {
+    if (access.accessKey == 0 || keys.find(access.accessKey) != std::string::npos) continue;
+    keys += access.accessKey;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(access.accessKey)), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, letter = access.accessKey] { Perform(AccessKeyAction(letter)); });
   }
 }
 
-void Form1::ShowFileMenu(QMenu *menu, const QPoint &globalPos) {
-  const std::unique_ptr<QMenu> shown(menu != nullptr ? menu : new QMenu(this));
-  // While an operation runs, the text box's own commands only.
-  const bool offered = !logic_.Busy();
-  if (!offered && shown->isEmpty()) return;
-  if (offered && !shown->isEmpty()) shown->addSeparator();
-  std::vector<std::pair<QAction *, Command>> commands;
-  for (const FileCommand &file : FileCommands()) {
-    if (!offered) break;
-    // The text after the tab stands in the menu's shortcut column.
-    commands.emplace_back(shown->addAction(FromUtf8(file.menuText) + QLatin1Char('\t') + FromUtf8(file.shortcutText)),
-                          file.command);
-  }
+void Form1::ShowContextMenu(std::string_view control, QMenu *own, const QPoint &globalPos) {
+  const std::unique_ptr<QMenu> shown(own != nullptr ? own : new QMenu(this));
+  const std::vector<MenuEntry> entries = logic_.ContextMenu(control);
+  if (entries.empty()) return;
+  if (!shown->isEmpty()) shown->addSeparator();
+  std::vector<QAction *> added;
+  // The text after the tab stands in the menu's shortcut column.
+  for (const MenuEntry &entry : entries) added.push_back(shown->addAction(FromUtf8(entry.text)));
   QAction *chosen = shown->exec(globalPos);
-  for (const auto &[action, command] : commands) {
-    if (action == chosen) Perform({command});
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    if (added[i] == chosen) Perform(entries[i].action);
   }
 }
 
@@ -345,47 +385,15 @@ void Form1::SetGridEntry(QWidget *button) {
   gridEntry_->setFocusPolicy(Qt::StrongFocus);
 }
 
-void Form1::SetUpKeyboard() {
+void Form1::SetUpOptions() {
   // The option buttons of a frame are one stop of the Tab key, the marked
-  // one; the arrow keys move between them, as the system's own do.
-  const std::vector<QRadioButton *> options = [this] {
-    std::vector<QRadioButton *> found;
-    for (const ControlSpec &spec : FormControls()) {
-      if (spec.kind == ControlKind::OptionButton) found.push_back(Control<QRadioButton>(spec.name));
-    }
-    return found;
-  }();
-  for (QRadioButton *option : options) {
-    option->installEventFilter(this);
+  // one, as the system's own are.
+  for (const ControlSpec &spec : FormControls()) {
+    if (spec.kind != ControlKind::OptionButton) continue;
+    auto *option = Control<QRadioButton>(spec.name);
     option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     connect(option, &QRadioButton::toggled, this,
             [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
-  }
-
-  std::string keys;
-  for (const ControlAccess &access : AccessTable()) {
-    if (access.onEnter != Command::None) {
-      const Action action{access.onEnter};
-      connect(Control<QLineEdit>(access.control), &QLineEdit::returnPressed, this, [this, action] { Perform(action); });
-    }
-    if (access.accessKey == 0 || keys.find(access.accessKey) != std::string::npos) continue;
-    keys += access.accessKey;
-    // A shortcut of the window, shown nowhere: the captions keep their looks.
-    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(access.accessKey)), this);
-    const char key = access.accessKey;
-    connect(shortcut, &QShortcut::activated, this, [this, key] { UseAccessKey(key); });
-  }
-}
-
-void Form1::UseAccessKey(char accessKey) {
-  if (logic_.Busy()) return;
-  for (const ControlAccess &access : AccessTable()) {
-    if (access.accessKey != accessKey) continue;
-    QWidget *control = Control<QWidget>(access.control);
-    if (!control->isVisible()) continue;
-    control->setFocus(Qt::ShortcutFocusReason);
-    if (auto *button = qobject_cast<QAbstractButton *>(control)) button->click();
-    return;
   }
 }
 
@@ -403,53 +411,18 @@ void Form1::NameForScreenReaders() {
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event) {
-  // The option buttons and the grid's buttons are watched.
-  if (auto *option = qobject_cast<QRadioButton *>(watched)) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    int step = 0;
-    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
-    if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-      return QWidget::eventFilter(watched, event);
-    }
-    // As the system's option buttons do: the next or previous of the frame in
-    // the table's order, round at the ends, is marked and takes the focus.
-    std::vector<QRadioButton *> group;
-    for (const ControlSpec &spec : FormControls()) {
-      if (spec.kind == ControlKind::OptionButton && Control<QWidget>(spec.parent) == option->parentWidget()) {
-        group.push_back(Control<QRadioButton>(spec.name));
-      }
-    }
-    const auto at = std::find(group.begin(), group.end(), option) - group.begin();
-    const auto size = static_cast<std::ptrdiff_t>(group.size());
-    QRadioButton *next = group[static_cast<std::size_t>((at + step + size) % size)];
-    next->setFocus(Qt::TabFocusReason);
-    next->click();
-    return true;
-  }
-  auto *button = static_cast<QWidget *>(watched);
+  // Every control of the table is watched: a click into a grid button makes
+  // it the grid's entry, and the keys of the keyboard's navigation go to the
+  // logic first.
   if (event->type() == QEvent::FocusIn) {
-    SetGridEntry(button);
+    if (FindGridButton(NameOf(watched)) != nullptr) SetGridEntry(static_cast<QWidget *>(watched));
   } else if (event->type() == QEvent::KeyPress) {
-    const auto *key = static_cast<QKeyEvent *>(event);
-    std::optional<GridMove> move;
-    switch (key->key()) {
-      case Qt::Key_Left: move = GridMove::Left; break;
-      case Qt::Key_Right: move = GridMove::Right; break;
-      case Qt::Key_Up: move = GridMove::Up; break;
-      case Qt::Key_Down: move = GridMove::Down; break;
-      case Qt::Key_Home: move = GridMove::RowStart; break;
-      case Qt::Key_End: move = GridMove::RowEnd; break;
-      default: break;
-    }
-    // Arrow keys may come with the keypad's flag; Shift, Ctrl or Alt with
-    // them are left to the button.
-    if (move && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      const std::string from = button->objectName().toStdString();
-      const std::string_view next = GridNeighbour(from, *move);
-      Control<QWidget>(next)->setFocus(Qt::OtherFocusReason);
-      return true;
+    const std::optional<Key> key = NavigationKey(*static_cast<QKeyEvent *>(event));
+    const std::string_view name = key ? NameOf(watched) : std::string_view();
+    if (!name.empty()) {
+      const Changes changes = logic_.Perform(KeyAction(name, *key));
+      Apply(changes);
+      if (!changes.passOn) return true;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -466,32 +439,51 @@ void Form1::CentreOnScreen() {
 
 void Form1::Perform(const Action &action) { Apply(logic_.Perform(action)); }
 
+void Form1::Wake() {
+  // A system call only: the window's event loop sees the counter rise and
+  // takes the reports on its own thread. It can fail only once the window
+  // is gone, when nobody needs waking.
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeCounter_, &one, sizeof one);
+}
+
+void Form1::TakeReports() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t taken = ::read(wakeCounter_, &count, sizeof count);
+  Apply(logic_.TakeDeviceReports());
+}
+
 void Form1::closeEvent(QCloseEvent *event) {
-  const Changes changes = logic_.Perform({Command::CloseWindow});
-  Apply(changes);
-  event->setAccepted(changes.closeWindow);
+  const ScopedFlag inside(inCloseEvent_);
+  closeAccepted_ = false;
+  Apply(logic_.Perform(CloseAction()));
+  event->setAccepted(closeAccepted_);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent *event) {
-  if (SingleLocalFile(event->mimeData()) && !logic_.Busy()) event->acceptProposedAction();
+  if (logic_.TakesDrop(DraggedFiles(event->mimeData()))) event->acceptProposedAction();
 }
 
 void Form1::dropEvent(QDropEvent *event) {
-  const std::optional<QString> file = SingleLocalFile(event->mimeData());
-  if (!file) return;
+  std::vector<std::filesystem::path> files = DraggedFiles(event->mimeData());
+  if (!logic_.TakesDrop(files)) return;
   event->acceptProposedAction();
-  Perform(OpenFileAction(PathOf(*file)));
-}
-
-// --- Surface -------------------------------------------------------------------
-
-std::string Form1::LocalText(std::string_view control) const {
-  return Control<QLineEdit>(control)->text().toLocal8Bit().toStdString();
+  Perform(DropAction(std::move(files)));
 }
 
 void Form1::Apply(const Changes &changes) {
-  const ScopedFlag applying(applying_);
-  for (const Change &change : changes.changes) ApplyOne(change);
+  {
+    const ScopedFlag applying(applying_);
+    for (const Change &change : changes.changes) ApplyOne(change);
+  }
+  if (changes.dialog) Perform(AnswerAction(ShowDialog(*changes.dialog)));
+  if (changes.closeWindow) {
+    if (inCloseEvent_) {
+      closeAccepted_ = true;
+    } else {
+      close();
+    }
+  }
 }
 
 void Form1::ApplyOne(const Change &change) {
@@ -537,34 +529,55 @@ void Form1::ApplyOne(const Change &change) {
       break;
     }
     case Change::Kind::SetVisible:
-      Control<QWidget>(change.control)->setVisible(change.visible);
+      Control<QWidget>(change.control)->setVisible(change.on);
       break;
     case Change::Kind::SetCaption:
       setWindowTitle(FromUtf8(change.text));
       break;
+    case Change::Kind::SetMarked:
+      Control<QRadioButton>(change.control)->setChecked(change.on);
+      break;
+    case Change::Kind::Focus: {
+      // An access key focuses as a mnemonic does (a line edit selects its
+      // text), the arrow keys as the keyboard's navigation.
+      QWidget *control = Control<QWidget>(change.control);
+      const Qt::FocusReason reason = qobject_cast<QRadioButton *>(control) != nullptr ? Qt::TabFocusReason
+                                     : FindGridButton(change.control) != nullptr      ? Qt::OtherFocusReason
+                                                                                      : Qt::ShortcutFocusReason;
+      control->setFocus(reason);
+      break;
+    }
+    case Change::Kind::SetBusy:
+      ShowBusy(change.on);
+      break;
+    case Change::Kind::ShowProgress:
+      if (progress_ == nullptr) progress_ = new ProgressDialog(this, [this] { Perform(CancelAction()); });
+      progress_->Show(change.progress, change.on);
+      break;
+    case Change::Kind::HideProgress:
+      if (progress_ == nullptr) break;
+      // Removed once the current event is done: this may run inside one of
+      // the dialog's own handlers.
+      progress_->hide();
+      progress_->deleteLater();
+      progress_ = nullptr;
+      break;
   }
 }
 
-void Form1::ShowMessage(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(text), QMessageBox::Ok, this);
-  box.exec();
-}
-
-bool Form1::Ask(std::string_view question) {
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(question),
+bool Form1::ShowDialog(const Dialog &dialog) {
+  if (dialog.kind == Dialog::Kind::Message) {
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(dialog.text), QMessageBox::Ok, this);
+    box.exec();
+    return true;
+  }
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kProgramName), FromUtf8(dialog.text),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
-  // The questions come before runs of more than an hour: Enter and Esc keep
-  // the board untouched.
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
-}
-
-void Form1::Post(std::function<void()> task) {
-  // Dropped by Qt when the window is destroyed before it runs.
-  QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void Form1::ShowBusy(bool busy) {
@@ -578,25 +591,10 @@ void Form1::ShowBusy(bool busy) {
   }
 }
 
-void Form1::ShowProgress(const devicelink::Progress &progress) {
-  if (progress_ == nullptr) progress_ = new ProgressDialog(this, [this] { logic_.Cancel(); });
-  progress_->Show(progress);
-}
-
-void Form1::HideProgress() {
-  if (progress_ == nullptr) return;
-  // Removed once the current event is done: HideProgress may run inside one
-  // of the dialog's own handlers.
-  progress_->hide();
-  progress_->deleteLater();
-  progress_ = nullptr;
-}
-
-void Form1::CloseNow() { close(); }
-
 // --- FileDialogs ---------------------------------------------------------------
 
-FileDialogs::SaveAnswer Form1::AskSaveChanges(std::string_view question) {
+FileDialogs::SaveAnswer Form1::AskSaveChanges(const Shown &shown, std::string_view question) {
+  Apply({shown});
   QMessageBox box(QMessageBox::Question, FromUtf8(kProgramName), FromUtf8(question), QMessageBox::NoButton, this);
   QPushButton *save = box.addButton(FromUtf8(editor::kAnswerSave), QMessageBox::AcceptRole);
   QPushButton *discard = box.addButton(FromUtf8(editor::kAnswerDiscard), QMessageBox::DestructiveRole);
@@ -609,7 +607,8 @@ FileDialogs::SaveAnswer Form1::AskSaveChanges(std::string_view question) {
   return SaveAnswer::Cancel;
 }
 
-std::optional<std::filesystem::path> Form1::AskOpenFileName(const editor::FileType &type) {
+std::optional<std::filesystem::path> Form1::AskOpenFileName(const Shown &shown, const editor::FileType &type) {
+  Apply({shown});
   QFileDialog dialog(this, FromUtf8(kOpenDialogTitle));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -618,14 +617,15 @@ std::optional<std::filesystem::path> Form1::AskOpenFileName(const editor::FileTy
   return PathOf(dialog.selectedFiles().first());
 }
 
-std::optional<std::filesystem::path> Form1::AskSaveFileName(const editor::FileType &type,
+std::optional<std::filesystem::path> Form1::AskSaveFileName(const Shown &shown, const editor::FileType &type,
                                                            const std::filesystem::path &suggested) {
+  Apply({shown});
   QFileDialog dialog(this, FromUtf8(SaveDialogTitle(type)));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(FromUtf8(type.filterText));
   dialog.setDefaultSuffix(FromUtf8(type.extension));
-  if (!suggested.empty()) dialog.selectFile(NameOf(suggested));
+  if (!suggested.empty()) dialog.selectFile(FileNameOf(suggested));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return PathOf(dialog.selectedFiles().first());
 }

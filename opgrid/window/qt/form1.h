@@ -6,10 +6,11 @@
 #ifndef OPGRID_WINDOW_QT_FORM1_H
 #define OPGRID_WINDOW_QT_FORM1_H
 
+#include <sys/eventfd.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,64 +26,61 @@ namespace opgrid::window {
 
 class ProgressDialog;
 
-class Form1 : public QWidget, private Surface, private FileDialogs {
+class Form1 : public QWidget, private FileDialogs {
   Q_OBJECT
 
  public:
-  // Call PrepareToolkit() before. The window is the surface of `logic` until
-  // it is destroyed; `logic` must outlive it.
+  // Call PrepareToolkit() before. The window shows the file dialogs of
+  // `logic` until it is destroyed; `logic` must outlive it.
   explicit Form1(WindowLogic &logic, QWidget *parent = nullptr);
   ~Form1() override;
 
   // Hands `action` to the logic and applies what it changed.
   void Perform(const Action &action);
+  // Applies what the logic changed: the changes, then its box (whose answer
+  // goes back to the logic), then the close.
+  void Apply(const Changes &changes);
+  // From any thread: the device link has reports; they are taken soon, by
+  // the window's event loop.
+  void Wake();
 
  protected:
   void closeEvent(QCloseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
-  // A single local file dropped on the window is opened.
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
 
  private:
-  // Surface
-  std::string LocalText(std::string_view control) const override;
-  void Apply(const Changes &changes) override;
-  void ShowMessage(std::string_view text) override;
-  bool Ask(std::string_view question) override;
-  void Post(std::function<void()> task) override;
-  void ShowBusy(bool busy) override;
-  void ShowProgress(const devicelink::Progress &progress) override;
-  void HideProgress() override;
-  void CloseNow() override;
-
   // FileDialogs
-  SaveAnswer AskSaveChanges(std::string_view question) override;
-  std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) override;
-  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+  SaveAnswer AskSaveChanges(const Shown &shown, std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName(const Shown &shown, const editor::FileType &type) override;
+  std::optional<std::filesystem::path> AskSaveFileName(const Shown &shown, const editor::FileType &type,
                                                        const std::filesystem::path &suggested) override;
 
   void BuildControls();
-  void BuildFileShortcuts();
-  // The context menu of a listing box at `globalPos`: `menu` (the text box's
-  // own commands, or empty) followed by the file commands.
-  void ShowFileMenu(QMenu *menu, const QPoint &globalPos);
   void BuildGrid();
   void ConnectControl(const ControlSpec &spec, QWidget *control);
+  void BuildShortcuts();
+  // The context menu of `control` at `globalPos`: `own` (the text box's own
+  // commands, or none) followed by the logic's entries; none at all when the
+  // logic offers none.
+  void ShowContextMenu(std::string_view control, QMenu *own, const QPoint &globalPos);
   void SpaceColumnDigits();
   void SetTabOrder();
-  void SetUpKeyboard();
+  void SetUpOptions();
   void NameForScreenReaders();
-  // Alt with `accessKey`: clicks the shown button or option of that key, or
-  // puts the focus into the shown list or text box.
-  void UseAccessKey(char accessKey);
   // The grid button that the Tab key enters the grid at becomes `button`.
   void SetGridEntry(QWidget *button);
   void CentreOnScreen();
   void ApplyOne(const Change &change);
+  void TakeReports();
+  void ShowBusy(bool busy);
+  // The message box or question; true for "Ja" (and for a message's OK).
+  bool ShowDialog(const Dialog &dialog);
 
   template <typename Widget>
   Widget *Control(std::string_view name) const;
+  std::string_view NameOf(const QObject *control) const;
 
   class InputBlocker;
 
@@ -96,7 +94,14 @@ class Form1 : public QWidget, private Surface, private FileDialogs {
   // Set while the window applies changes, so that the controls' own change
   // signals are not handed back as the user's actions.
   bool applying_ = false;
+  // Set inside closeEvent, which accepts the close when the logic lets the
+  // window go, instead of closing it once more.
+  bool inCloseEvent_ = false;
+  bool closeAccepted_ = false;
   QWidget *gridEntry_ = nullptr;
+  // Counts the device link's wake-ups (an eventfd) until the window's event
+  // loop takes the reports; the device thread touches nothing else.
+  int wakeCounter_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 };
 
 }  // namespace opgrid::window

@@ -6,7 +6,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
 #include <utility>
+
+#include "window/layout_table.h"
 
 namespace opgrid::window {
 namespace {
@@ -20,7 +23,7 @@ ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel)
       cancel_(std::move(cancel)),
       text_(new QLabel(this)),
       bar_(new QProgressBar(this)),
-      cancelButton_(new QPushButton(QStringLiteral("Abbrechen"), this)) {
+      cancelButton_(new QPushButton(FromUtf8(std::string(kProgressCancelCaption)), this)) {
   setObjectName(QStringLiteral("Progress"));
   // Modal in effect: it stays over its window, which drops the user's input
   // while the operation runs. Qt's own modality is not used, because it also
@@ -48,18 +51,16 @@ ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void ProgressDialog::Show(const devicelink::Progress &progress) {
+void ProgressDialog::Show(const Progress &progress, bool cancelEnabled) {
   setWindowTitle(FromUtf8(progress.title));
   text_->setText(FromUtf8(progress.text));
   bar_->setValue(progress.percent);
+  cancelButton_->setEnabled(cancelEnabled);
   if (!isVisible()) show();
 }
 
 void ProgressDialog::reject() {
-  // Stays up: the operation stops at its next safe point, and then the
-  // message says how far it got.
-  if (!cancelButton_->isEnabled()) return;
-  cancelButton_->setEnabled(false);
+  // Stays up: the owner removes it once the operation has stopped.
   if (cancel_) cancel_();
 }
 

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "devicelink/device_panel.h"
+#include "window/device_texts.h"
 
 class QLabel;
 class QProgressBar;
@@ -17,14 +17,15 @@ class QPushButton;
 namespace opgrid::window {
 
 // Over its window, shown at once without a delay, while the window takes no
-// input (see Form1::ShowBusy); it neither closes nor resets itself. "Abbrechen", the close box and Esc all
-// call `cancel` once and leave the dialog up, its button disabled, until
-// the owner removes it when the operation has stopped.
+// input (see Form1::ShowBusy); it neither closes nor resets itself.
+// "Abbrechen", the close box and Esc call `cancel`; the dialog stays up until
+// its owner removes it.
 class ProgressDialog final : public QDialog {
  public:
   ProgressDialog(QWidget *window, std::function<void()> cancel);
 
-  void Show(const devicelink::Progress &progress);
+  // Shows `progress`; "Abbrechen" can be clicked while `cancelEnabled`.
+  void Show(const Progress &progress, bool cancelEnabled);
 
   QLabel *Text() const { return text_; }
   QProgressBar *Bar() const { return bar_; }

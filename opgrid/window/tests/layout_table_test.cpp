@@ -103,13 +103,49 @@ TEST(LayoutGrid, OneButtonPerCatalogueEntryInItsColumnAndRow) {
   EXPECT_EQ(buttons.back().rect.left + buttons.back().rect.width, kClientWidthTwips);
 }
 
-TEST(LayoutControls, HeaderLabelsNameTheirColumnsAsTheCatalogueDoes) {
-  const char *labels[15] = {nullptr,   "Label1",  "Label2",  "Label3",  "Label4",  "Label5",  "Label6",  "Label18",
-                            "Label8",  "Label9",  "Label12", "Label13", "Label14", "Label15", "Label17"};
-  for (int column = 1; column <= 0xE; ++column) {
-    const ControlSpec *label = FindControl(labels[column]);
-    ASSERT_NE(label, nullptr) << labels[column];
-    EXPECT_EQ(label->text, editor::HeaderLabel(column)) << labels[column];
+// Each label of the header row stands over the column it names: the column
+// its box overlaps most is the one whose name the catalogue gives it.
+TEST(LayoutControls, HeaderLabelsStandOverTheColumnsTheyName) {
+  int labels = 0;
+  for (const ControlSpec &control : FormControls()) {
+    if (control.kind != ControlKind::Label || control.rect.top != 240) continue;
+    SCOPED_TRACE(std::string(control.name));
+    ++labels;
+    int best = 0;
+    int bestOverlap = 0;
+    for (int column = 1; column <= 0xE; ++column) {
+      const TwipsRect cell = GridCellRect(column, 0);
+      const int overlap = std::min(control.rect.left + control.rect.width, cell.left + cell.width) -
+                          std::max(control.rect.left, cell.left);
+      if (overlap > bestOverlap) best = column, bestOverlap = overlap;
+    }
+    EXPECT_EQ(control.text, editor::kColumnNames[static_cast<std::size_t>(best)]);
+  }
+  EXPECT_EQ(labels, 14);
+}
+
+// At 96 DPI the dialog is 320 pixels wide with margins of 10, a bar of 16
+// and a button of 88 by 24; the line of text is the font's.
+TEST(LayoutProgress, RowsFollowEachOtherAMarginApartAtAnyDpi) {
+  struct Row {
+    int dpi;
+    int line;
+    PixelRect client, text, bar, cancel;
+  };
+  const Row rows[] = {
+      {96, 13, {0, 0, 320, 93}, {10, 10, 300, 13}, {10, 33, 300, 16}, {222, 59, 88, 24}},
+      {144, 20, {0, 0, 480, 140}, {15, 15, 450, 20}, {15, 50, 450, 24}, {333, 89, 132, 36}},
+  };
+  const auto same = [](const PixelRect &a, const PixelRect &b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.dpi);
+    const ProgressLayout layout = LayOutProgress(row.dpi, row.line);
+    EXPECT_TRUE(same(layout.client, row.client));
+    EXPECT_TRUE(same(layout.text, row.text));
+    EXPECT_TRUE(same(layout.bar, row.bar));
+    EXPECT_TRUE(same(layout.cancel, row.cancel));
   }
 }
 

@@ -36,55 +36,61 @@ struct ShownProgress {
 
 // Holds the device thread inside the lineio double's call that `matches`
 // (the `nth` such call) until Release(), while the window's thread runs on:
-// an operation caught in the middle, without waiting on real time.
+// an operation caught in the middle, without waiting on real time. Its hook
+// stays on the double, let go, when the gate ends: the device thread may
+// still be leaving it then, and the double's hook is replaced only while the
+// device thread is idle (a new gate, a new window).
 class DeviceGate {
  public:
   DeviceGate(fake_lineio::State &lineio, std::function<bool(const fake_lineio::Call &)> matches, int nth = 1)
-      : lineio_(lineio), matches_(std::move(matches)), left_(nth) {
-    lineio_.onCall = [this](const fake_lineio::Call &call) { Arrive(call); };
+      : hold_(std::make_shared<Hold>(std::move(matches), nth)) {
+    lineio.onCall = [hold = hold_](const fake_lineio::Call &call) { hold->Arrive(call); };
   }
-  ~DeviceGate() {
-    Release();
-    lineio_.onCall = nullptr;
-  }
+  ~DeviceGate() { Release(); }
   DeviceGate(const DeviceGate &) = delete;
   DeviceGate &operator=(const DeviceGate &) = delete;
 
   bool Reached() const {
-    std::lock_guard lock(mutex_);
-    return reached_;
+    std::lock_guard lock(hold_->mutex);
+    return hold_->reached;
   }
   void Release() {
     {
-      std::lock_guard lock(mutex_);
-      released_ = true;
+      std::lock_guard lock(hold_->mutex);
+      hold_->released = true;
     }
-    changed_.notify_all();
+    hold_->changed.notify_all();
   }
 
  private:
-  void Arrive(const fake_lineio::Call &call) {
-    std::unique_lock lock(mutex_);
-    if (released_ || reached_ || !matches_(call) || --left_ > 0) return;
-    reached_ = true;
-    changed_.wait(lock, [this] { return released_; });
-  }
+  struct Hold {
+    Hold(std::function<bool(const fake_lineio::Call &)> matches, int nth) : matches(std::move(matches)), left(nth) {}
+    void Arrive(const fake_lineio::Call &call) {
+      std::unique_lock lock(mutex);
+      if (released || reached || !matches(call) || --left > 0) return;
+      reached = true;
+      changed.wait(lock, [this] { return released; });
+    }
 
-  fake_lineio::State &lineio_;
-  std::function<bool(const fake_lineio::Call &)> matches_;
-  int left_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false;
-  bool released_ = false;
+    std::function<bool(const fake_lineio::Call &)> matches;
+    int left;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+  };
+
+  std::shared_ptr<Hold> hold_;
 };
 
 // Takes the place of the toolkit's file dialogs: writes down each dialog it
 // is asked for and answers from its script; a dialog without a scripted
-// answer fails the test and counts as cancelled.
+// answer fails the test and counts as cancelled. What the window is to show
+// before a dialog goes to `show` (the renderer's Apply).
 class ScriptedDialogs final : public opgrid::window::FileDialogs {
  public:
-  SaveAnswer AskSaveChanges(std::string_view question) override {
+  SaveAnswer AskSaveChanges(const Shown &shown, std::string_view question) override {
+    Show(shown);
     calls.push_back("ask " + std::string(question));
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << question;
@@ -92,7 +98,9 @@ class ScriptedDialogs final : public opgrid::window::FileDialogs {
     }
     return Take(answers);
   }
-  std::optional<std::filesystem::path> AskOpenFileName(const opgrid::editor::FileType &type) override {
+  std::optional<std::filesystem::path> AskOpenFileName(const Shown &shown,
+                                                       const opgrid::editor::FileType &type) override {
+    Show(shown);
     calls.push_back("open " + std::string(type.filterText));
     if (openNames.empty()) {
       ADD_FAILURE() << "unexpected open dialog";
@@ -100,8 +108,9 @@ class ScriptedDialogs final : public opgrid::window::FileDialogs {
     }
     return Take(openNames);
   }
-  std::optional<std::filesystem::path> AskSaveFileName(const opgrid::editor::FileType &type,
+  std::optional<std::filesystem::path> AskSaveFileName(const Shown &shown, const opgrid::editor::FileType &type,
                                                        const std::filesystem::path &suggested) override {
+    Show(shown);
     const std::u8string name = suggested.filename().u8string();
     calls.push_back("save " + std::string(type.filterText) + " [" + std::string(name.begin(), name.end()) + "]");
     if (saveNames.empty()) {
@@ -113,12 +122,17 @@ class ScriptedDialogs final : public opgrid::window::FileDialogs {
 
   std::vector<std::string> TakeCalls() { return std::exchange(calls, {}); }
 
+  std::function<void(const opgrid::window::Changes &)> show;
+
   std::vector<std::string> calls;
   std::deque<SaveAnswer> answers;
   std::deque<std::optional<std::filesystem::path>> openNames;
   std::deque<std::optional<std::filesystem::path>> saveNames;
 
  private:
+  void Show(const Shown &shown) {
+    if (show) show({shown});
+  }
   template <typename T>
   static T Take(std::deque<T> &queue) {
     T front = std::move(queue.front());
@@ -155,12 +169,13 @@ class RendererDriver {
   // Ctrl (and Shift where `shift` is set) with the letter `key`, typed while
   // `control` has the focus; returns once its command has run.
   virtual void PressShortcut(std::string_view control, char key, bool shift) = 0;
-  // A local file dropped on the window; returns once it has been handled.
+  // A local file dropped on the window, as the user drops it (the window may
+  // refuse it); returns once it has been handled.
   virtual void DropFile(const std::filesystem::path &file) = 0;
   // Opens the context menu of `control` as a right click does, and returns
   // its entries' texts (a tab before the shortcut's text), separators left
-  // out; chooses the entry `choose` when it is not empty (its command has run
-  // on return), else closes the menu.
+  // out, or nothing when no menu shows; chooses the entry `choose` when it is
+  // not empty (its command has run on return), else closes the menu.
   virtual std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) = 0;
   // The window's file dialogs, scripted by the test.
   virtual ScriptedDialogs &Dialogs() = 0;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "devicelink/progress.h"
 #include "../../editor/tests/test_folder.h"
 #include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
 #include "renderer_driver.h"
+#include "window/device_texts.h"
 #include "window/layout_table.h"
 
 namespace {
@@ -270,7 +270,7 @@ TEST_F(WindowBehaviour, TypedListingTextStaysUntilTheViewIsChosenAgain) {
 // These run where the recording lineio double is the library the device link
 // loads (under Wine: the folder with the double as lineio.dll).
 
-using opgrid::devicelink::ProgressPlan;
+using Bytes = std::vector<std::uint8_t>;
 using window_test::DeviceGate;
 using window_test::ShownProgress;
 
@@ -388,7 +388,7 @@ struct ProgressCase {
 
 TEST_F(WindowDevice, LongOperationsShowTheirProgressFromThePlan) {
   const ProgressCase cases[] = {
-      {"transfer", "0", "Command190", "DTR(1)", ProgressPlan::Transfer({0x11, 0xDC, 0})},
+      {"transfer", "0", "Command190", "DTR(1)", ProgressPlan::Transfer(Bytes{0x11, 0xDC, 0})},
       {"page selection", "2", "Command197", "RTS(1)", ProgressPlan::PageSelection(2)},
   };
   for (const ProgressCase &row : cases) {
@@ -401,7 +401,7 @@ TEST_F(WindowDevice, LongOperationsShowTheirProgressFromThePlan) {
     window_->Click(row.button);
     ASSERT_TRUE(Held());
     ASSERT_TRUE(window_->RunUntil([&] { return window_->Progress().has_value(); }));
-    const opgrid::devicelink::Progress planned = row.plan.At(0, 0);
+    const Progress planned = row.plan.At(0, 0);
     const ShownProgress shown = *window_->Progress();
     EXPECT_EQ(shown.title, planned.title);
     EXPECT_EQ(shown.text, planned.text);
@@ -417,12 +417,12 @@ TEST_F(WindowDevice, LongOperationsShowTheirProgressFromThePlan) {
 TEST_F(WindowDevice, ProgressFollowsThePlanByteByByte) {
   window_->Click("Grid11");
   window_->Click("GridDC");
-  const ProgressPlan plan = ProgressPlan::Transfer({0x11, 0xDC, 0});
+  const ProgressPlan plan = ProgressPlan::Transfer(Bytes{0x11, 0xDC, 0});
   // The first press of byte 2 (0xDC): byte 1 (0x11) has taken its planned time.
   HoldAt("DTR(1)", 2 + 2 + 1);
   window_->Click("Command190");
   ASSERT_TRUE(Held());
-  const opgrid::devicelink::Progress planned = plan.At(opgrid::devicelink::ProgressPlan::Transfer({0x11}).TotalMs(), 1);
+  const Progress planned = plan.At(ProgressPlan::Transfer(Bytes{0x11}).TotalMs(), 1);
   ASSERT_TRUE(window_->RunUntil([&] { return window_->Progress() && window_->Progress()->text == planned.text; }))
       << (window_->Progress() ? window_->Progress()->text : "no dialog");
   EXPECT_EQ(window_->Progress()->percent, planned.percent);
@@ -448,6 +448,27 @@ TEST_F(WindowDevice, AbbrechenStopsAfterTheKeysReleaseAndSaysHowFarItGot) {
   EXPECT_EQ(window_->Progress(), std::nullopt);
   EXPECT_FALSE(window_->ShowsBusy());
   EXPECT_EQ(window_->Lines("List1").size(), 2u);
+}
+
+TEST_F(WindowDevice, DuringAnOperationTheListingOffersNoFileCommandsAndADroppedFileIsNotOpened) {
+  const opgrid::editor::testing::TestFolder folder;
+  opgrid::editor::testing::WriteFile(folder / "other.hex", ":0100000012ED\r\n:00000001FF\r\n");
+  window_->Click("Grid11");
+  HoldAt("DTR(1)", 3);
+  window_->Click("Command190");
+  ASSERT_TRUE(Held());
+  EXPECT_TRUE(window_->ContextMenu("List1", "").empty());
+  window_->DropFile(folder / "other.hex");
+  Release();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 11  Port=1"});
+  EXPECT_TRUE(window_->Dialogs().calls.empty());
+  EXPECT_TRUE(window_->Messages().empty());
+  // Offered and taken again afterwards.
+  EXPECT_EQ(window_->ContextMenu("List1", "").size(), FileCommands().size());
+  window_->Dialogs().answers.push_back(window_test::ScriptedDialogs::SaveAnswer::Discard);
+  window_->DropFile(folder / "other.hex");
+  EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 12  Port=2"});
 }
 
 TEST_F(WindowDevice, ClosingDuringAnOperationStopsItAndClosesThePortLast) {
@@ -521,7 +542,7 @@ TEST_F(WindowDevice, ALongPageSelectionIsAskedAboutOverTheWindow) {
       Release();
     }
     ASSERT_TRUE(Idle());
-    std::vector<std::string> expected{opgrid::devicelink::LongPageSelectionQuestion(1000)};
+    std::vector<std::string> expected{LongPageSelectionQuestion(1000)};
     if (yes) expected.push_back("Seitenwahl abgebrochen nach Seite 0 von 1000");
     EXPECT_EQ(window_->Messages(), expected);
     if (!yes) {

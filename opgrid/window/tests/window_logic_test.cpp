@@ -1,57 +1,110 @@
 // SPDX-License-Identifier: MIT
 // The window's logic without a toolkit: what each action does to the model
-// and the device panel, the changes it hands to the renderer and their order,
-// the busy state while a device operation runs, and the close that waits
-// for the port.
+// and the device link, the changes it hands to the renderer and their order,
+// the window's state while a device operation runs (busy, the progress
+// dialog, the boxes and what their answers start), what the device link's
+// reports change, and the close that waits for the port.
 #include "window/window_logic.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "recording_panel.h"
+#include "recording_device.h"
 
 namespace opgrid::window {
 namespace {
 
 using Kind = Change::Kind;
+using window_test::RecordingDevice;
+using Lines = std::vector<std::string>;
+namespace link = devicelink;
 
-// Records what the logic asks of the renderer, in order.
-class RecordingSurface final : public Surface {
- public:
-  std::string LocalText(std::string_view control) const override { return "text of " + std::string(control); }
-  void Apply(const Changes &changes) override {
-    for (const Change &change : changes.changes) events.push_back("apply " + std::string(change.control) + "=" + change.text);
+// The changes as short texts: "Label11=geöffnet", "busy", "progress Neustart
+// – noch 0:03 min (0 %)", "progress hidden", and the box last: "message
+// Seitenzahl ungültig", "question ...".
+Lines Texts(const Changes &changes) {
+  Lines texts;
+  for (const Change &change : changes.changes) {
+    switch (change.kind) {
+      case Kind::SetText:
+        texts.push_back(std::string(change.control) + "=" + change.text);
+        break;
+      case Kind::SetBusy:
+        texts.push_back(change.on ? "busy" : "idle");
+        break;
+      case Kind::ShowProgress:
+        texts.push_back("progress " + change.progress.text + " (" + std::to_string(change.progress.percent) + " %)" +
+                        (change.on ? "" : " cancel off"));
+        break;
+      case Kind::HideProgress:
+        texts.push_back("progress hidden");
+        break;
+      case Kind::Focus:
+        texts.push_back("focus " + std::string(change.control));
+        break;
+      case Kind::SetMarked:
+        texts.push_back(std::string(change.control) + (change.on ? " marked" : " unmarked"));
+        break;
+      default:
+        texts.push_back("list or text change");
+        break;
+    }
   }
-  void ShowMessage(std::string_view text) override { events.push_back("message " + std::string(text)); }
-  bool Ask(std::string_view question) override {
-    events.push_back("ask " + std::string(question));
+  if (changes.dialog) {
+    texts.push_back((changes.dialog->kind == Dialog::Kind::Message ? "message " : "question ") + changes.dialog->text);
+  }
+  if (changes.closeWindow) texts.push_back("close");
+  return texts;
+}
+
+// Answers every file dialog from its script and notes what it was shown first.
+class ScriptedDialogs final : public FileDialogs {
+ public:
+  SaveAnswer AskSaveChanges(const Shown &shown, std::string_view) override {
+    Note("ask", shown);
+    if (whileAsking) whileAsking();
     return answer;
   }
-  void Post(std::function<void()> task) override { posted.push_back(std::move(task)); }
-  void ShowBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
-  void ShowProgress(const devicelink::Progress &progress) override { events.push_back("progress " + progress.text); }
-  void HideProgress() override { events.push_back("progress hidden"); }
-  void CloseNow() override { events.push_back("close now"); }
+  std::optional<std::filesystem::path> AskOpenFileName(const Shown &shown, const editor::FileType &) override {
+    Note("open", shown);
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> AskSaveFileName(const Shown &shown, const editor::FileType &type,
+                                                       const std::filesystem::path &) override {
+    Note("save " + std::string(type.extension), shown);
+    return std::nullopt;
+  }
+  void Note(std::string dialog, const Shown &shown) {
+    for (const std::string &text : Texts({shown})) dialog += " after " + text;
+    calls.push_back(std::move(dialog));
+  }
 
-  std::vector<std::string> events;
-  std::vector<std::function<void()>> posted;
-  bool answer = true;
+  Lines calls;
+  SaveAnswer answer = SaveAnswer::Cancel;
+  std::function<void()> whileAsking;
 };
 
 class WindowLogicTest : public ::testing::Test {
  protected:
   WindowLogicTest() {
-    logic_.SetSurface(&surface_);
-    logic_.SetDeviceControl(&device_);
+    logic_.SetDeviceLink(&device_);
+    logic_.SetFileDialogs(&dialogs_);
   }
   Changes Click(std::string_view name) { return logic_.Perform(ClickAction(name)); }
+  Changes Type(std::string_view box, const std::string &text) { return logic_.Perform(TextAction(box, text, text)); }
+  // The device link reports `reports`, and the window takes them.
+  Changes Reports(std::vector<link::Report> reports) {
+    for (link::Report &report : reports) device_.Report(std::move(report));
+    return logic_.TakeDeviceReports();
+  }
 
   editor::ProgramListing listing_;
   WindowLogic logic_{listing_};
-  RecordingSurface surface_;
-  window_test::RecordingControl device_{logic_};
+  RecordingDevice device_;
+  ScriptedDialogs dialogs_;
 };
 
 TEST_F(WindowLogicTest, AnEchoedAppendChangesBothListsTheTextAndTheSelectionInOrder) {
@@ -68,7 +121,7 @@ TEST_F(WindowLogicTest, AnEchoedAppendChangesBothListsTheTextAndTheSelectionInOr
   EXPECT_EQ(listing_.AddressCounter(), 1);
 }
 
-TEST_F(WindowLogicTest, ViewsAreHiddenBeforeTheChosenOneIsShown) {
+TEST_F(WindowLogicTest, ViewsAreHiddenBeforeTheChosenOneIsShownAndItsOptionIsMarked) {
   struct Row {
     const char *clicked;
     const char *shown;
@@ -76,42 +129,66 @@ TEST_F(WindowLogicTest, ViewsAreHiddenBeforeTheChosenOneIsShown) {
   for (const Row row : {Row{"Option2", "List2"}, Row{"Option3", "Text3"}, Row{"Option1", "List1"}}) {
     SCOPED_TRACE(row.clicked);
     std::vector<Change> visibility;
+    Lines marked;
     for (const Change &change : Click(row.clicked).changes) {
       if (change.kind == Kind::SetVisible) visibility.push_back(change);
+      if (change.kind == Kind::SetMarked && change.on) marked.push_back(std::string(change.control));
     }
     ASSERT_EQ(visibility.size(), 3u);
     for (std::size_t i = 0; i < 2; ++i) {
-      EXPECT_FALSE(visibility[i].visible);
+      EXPECT_FALSE(visibility[i].on);
       EXPECT_NE(visibility[i].control, row.shown);
     }
-    EXPECT_TRUE(visibility[2].visible);
+    EXPECT_TRUE(visibility[2].on);
     EXPECT_EQ(visibility[2].control, row.shown);
+    EXPECT_EQ(marked, Lines{row.clicked});
   }
-  // Choosing the shown view again shows nothing new.
-  for (const Change &change : Click("Option1").changes) EXPECT_NE(change.kind, Kind::SetVisible);
+  // Choosing the shown view again shows and marks nothing new.
+  for (const Change &change : Click("Option1").changes) {
+    EXPECT_NE(change.kind, Kind::SetVisible);
+    EXPECT_NE(change.kind, Kind::SetMarked);
+  }
 }
 
 TEST_F(WindowLogicTest, UserSelectionsAndEditsReachTheModelWithoutChangingTheScreen) {
   Click("Grid11");
   Click("Grid12");
-  EXPECT_TRUE(logic_.Perform({Command::SelectLine, nullptr, 0}).changes.empty());
+  EXPECT_TRUE(logic_.Perform(SelectionAction("List1", 0)).changes.empty());
   EXPECT_EQ(listing_.SelectedLine(), std::optional<int>(0));
-  EXPECT_TRUE(logic_.Perform({Command::EditListingText, nullptr, std::nullopt, "Notiz\r\n"}).changes.empty());
+  // The byte list's selection is its own.
+  EXPECT_TRUE(logic_.Perform(SelectionAction("List2", 1)).changes.empty());
+  EXPECT_EQ(listing_.SelectedLine(), std::optional<int>(0));
+  EXPECT_TRUE(Type("Text3", "Notiz\r\n").changes.empty());
   EXPECT_EQ(listing_.ListingText(), "Notiz\r\n");
 }
 
-TEST_F(WindowLogicTest, DeviceButtonsStartTheirOperationAndTheWindowIsBusyUntilItEnds) {
+TEST_F(WindowLogicTest, DeviceButtonsHandTheirJobOverAndTheWindowIsBusyUntilItEnds) {
   for (const window_test::DeviceButton &row : window_test::kDeviceButtons) {
     SCOPED_TRACE(row.button);
     device_.calls.clear();
-    surface_.events.clear();
-    const Changes changes = Click(row.button);
-    EXPECT_EQ(device_.calls, std::vector<std::string>{row.operation});
-    EXPECT_EQ(surface_.events, (std::vector<std::string>{"busy", "idle"}));
-    EXPECT_FALSE(changes.closeWindow);
+    const Lines started = Texts(Click(row.button));
+    EXPECT_EQ(device_.calls, Lines{row.job});
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front(), "busy");
+    EXPECT_TRUE(logic_.Busy());
+    const Lines ended = Texts(logic_.TakeDeviceReports());
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended.back(), "idle");
     EXPECT_FALSE(logic_.Busy());
   }
   EXPECT_EQ(listing_.AddressCounter(), 0);
+}
+
+TEST_F(WindowLogicTest, JobsTakeWhatIsTypedAndComposedAtTheClick) {
+  Type("Text2", "12");
+  Type("Text4", "2.9");
+  Click("Grid11");
+  Click("GridDC");
+  for (const char *button : {"Command188", "Command197", "Command190"}) {
+    Click(button);
+    logic_.TakeDeviceReports();
+  }
+  EXPECT_EQ(device_.calls, (Lines{"OpenPort(12)", "SelectPage(2)", "TransferProgram(17 220)"}));
 }
 
 TEST_F(WindowLogicTest, EveryActionIsRefusedWhileADeviceOperationRuns) {
@@ -124,94 +201,331 @@ TEST_F(WindowLogicTest, EveryActionIsRefusedWhileADeviceOperationRuns) {
     EXPECT_TRUE(changes.refused);
     EXPECT_TRUE(changes.changes.empty());
   }
-  EXPECT_TRUE(logic_.Perform({Command::EditListingText, nullptr, std::nullopt, "x"}).refused);
-  EXPECT_TRUE(logic_.Perform({Command::SelectLine, nullptr, 0}).refused);
-  EXPECT_EQ(device_.calls, std::vector<std::string>{"TransferProgram"});
+  EXPECT_TRUE(Type("Text3", "x").refused);
+  EXPECT_TRUE(logic_.Perform(SelectionAction("List1", 0)).refused);
+  EXPECT_TRUE(logic_.Perform(KeyAction("Text2", Key::Enter)).refused);
+  EXPECT_TRUE(logic_.Perform(AccessKeyAction('O')).refused);
+  // Nothing to offer, nothing to drop.
+  EXPECT_TRUE(logic_.ContextMenu("List1").empty());
+  EXPECT_FALSE(logic_.TakesDrop({"program.hex"}));
+  EXPECT_EQ(device_.calls, Lines{"TransferProgram()"});
   EXPECT_EQ(listing_.AddressCounter(), 0);
   EXPECT_EQ(listing_.VisibleView(), editor::View::ListingView);
   EXPECT_EQ(listing_.ListingText(), "");
   // Taken again once it has ended.
   device_.Finish();
+  logic_.TakeDeviceReports();
   EXPECT_FALSE(logic_.Busy());
   EXPECT_FALSE(Click("Grid11").refused);
   EXPECT_EQ(listing_.AddressCounter(), 1);
+  EXPECT_EQ(logic_.ContextMenu("List1").size(), FileCommands().size());
+  EXPECT_TRUE(logic_.TakesDrop({"program.hex"}));
 }
 
-TEST_F(WindowLogicTest, TheDeviceLinksRequestsReachTheSurfaceInOrder) {
-  device_.holds = true;
-  Click("Command197");
-  devicelink::DeviceWindow &window = logic_;
-  EXPECT_EQ(window.PortNumberText(), "text of Text2");
-  EXPECT_EQ(window.PageCountText(), "text of Text4");
-  window.SetPortStateCaption("geschlossen");
-  window.ShowMessage("Schnittstelle nicht verfügbar");
-  EXPECT_TRUE(window.Ask("Fortfahren?"));
-  window.ShowProgress({"Seite auswählen", "Neustart – noch 0:03 min", 0, 0});
-  EXPECT_TRUE(logic_.ProgressShown());
-  window.SetOutputsCaption("A");
-  // The operation ends without hiding its dialog first: it goes anyway.
-  device_.Finish();
-  EXPECT_FALSE(logic_.ProgressShown());
-  EXPECT_EQ(surface_.events,
-            (std::vector<std::string>{"busy", "apply Label11=geschlossen", "message Schnittstelle nicht verfügbar",
-                                      "ask Fortfahren?", "progress Neustart – noch 0:03 min", "apply Label21=A",
-                                      "progress hidden", "idle"}));
-}
-
-TEST_F(WindowLogicTest, AbbrechenReachesTheDeviceLink) {
+TEST_F(WindowLogicTest, FileCommandsAreRefusedWhileADeviceOperationRuns) {
+  Click("Grid11");
   device_.holds = true;
   Click("Command190");
-  logic_.Cancel();
-  EXPECT_EQ(device_.calls, (std::vector<std::string>{"TransferProgram", "Cancel"}));
+  for (const FileCommand &file : FileCommands()) {
+    SCOPED_TRACE(std::string(file.menuText));
+    const Changes changes = logic_.Perform({file.command});
+    EXPECT_TRUE(changes.refused);
+    EXPECT_FALSE(changes.closeWindow);
+  }
+  EXPECT_TRUE(logic_.Perform(OpenFileAction("program.hex")).refused);
+  EXPECT_TRUE(dialogs_.calls.empty());
+  EXPECT_EQ(device_.calls, Lines{"TransferProgram(17)"});
 }
 
-TEST_F(WindowLogicTest, PostedTasksGoToTheSurfaceWhileItIsSet) {
-  int ran = 0;
-  logic_.Post([&] { ++ran; });
-  ASSERT_EQ(surface_.posted.size(), 1u);
-  EXPECT_EQ(ran, 0);  // never inside the call
-  surface_.posted[0]();
-  EXPECT_EQ(ran, 1);
-  logic_.SetSurface(nullptr);
-  logic_.Post([&] { ++ran; });
-  EXPECT_EQ(surface_.posted.size(), 1u);
+TEST_F(WindowLogicTest, EachFileCommandOfTheTableStartsItsOwnDialog) {
+  const struct {
+    Command command;
+    const char *dialog;
+  } rows[] = {
+      {Command::OpenProgram, "open"},
+      {Command::SaveProgram, "save hex"},
+      {Command::SaveProgramAs, "save hex"},
+      {Command::ExportListing, "save txt"},
+  };
+  ASSERT_EQ(FileCommands().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].dialog);
+    EXPECT_EQ(FileCommands()[i].command, rows[i].command);
+    logic_.Perform({rows[i].command});
+    EXPECT_EQ(std::exchange(dialogs_.calls, {}), Lines{rows[i].dialog});
+    EXPECT_FALSE(logic_.Busy());
+  }
+}
+
+// --- What the device link reports ----------------------------------------------------
+
+TEST_F(WindowLogicTest, AnOpenedPortIsShownAndTheClockCalibratedAtOnce) {
+  device_.holds = true;
+  Click("Command188");
+  EXPECT_EQ(Texts(Reports({link::PortOpened{true}})), Lines{"Label11=geöffnet"});
+  EXPECT_EQ(device_.calls, (Lines{"OpenPort(1)", "CalibrateClock"}));
+  device_.Finish();
+  EXPECT_TRUE(Texts(logic_.TakeDeviceReports()).empty());
+  EXPECT_TRUE(logic_.Busy());
+  device_.Finish();
+  EXPECT_EQ(Texts(logic_.TakeDeviceReports()), Lines{"idle"});
+}
+
+TEST_F(WindowLogicTest, AFailedOpenCalibratesOnlyOnceItsMessageIsDismissed) {
+  device_.holds = true;
+  Click("Command188");
+  device_.Report(link::PortOpened{false});
+  device_.Finish();
+  EXPECT_EQ(Texts(logic_.TakeDeviceReports()),
+            (Lines{"Label11=geschlossen", "message Schnittstelle nicht verfügbar"}));
+  // Nothing is handed over, and nothing more taken, while the box is shown.
+  EXPECT_EQ(device_.calls, Lines{"OpenPort(1)"});
+  EXPECT_TRUE(logic_.TakeDeviceReports().changes.empty());
+  EXPECT_TRUE(Click("Grid11").refused);
+  EXPECT_TRUE(logic_.Perform(AnswerAction(false)).changes.empty());
+  EXPECT_EQ(device_.calls, (Lines{"OpenPort(1)", "CalibrateClock"}));
+  device_.Finish();
+  EXPECT_EQ(Texts(logic_.TakeDeviceReports()), Lines{"idle"});
+  EXPECT_FALSE(logic_.Busy());
+}
+
+struct ReportCase {
+  const char *name;
+  const char *button;
+  const char *pageCount;
+  std::vector<link::Report> reports;  // before the job's end
+  Lines shown;                        // with the job's end taken too
+  Lines jobs;                         // handed over once the box is dismissed
+};
+
+TEST_F(WindowLogicTest, ReportsBecomeCaptionsProgressAndMessagesInOrder) {
+  const ReportCase rows[] = {
+      {"S2 reads the outputs", "Command90", "0", {link::OutputsRead{9}}, {"Label21=9", "idle"}, {}},
+      {"Close", "Command189", "0", {link::PortClosed{}}, {"Label11=geschlossen", "idle"}, {}},
+      // The dialog goes before the operation's last changes show.
+      {"a page selection", "Command197", "1",
+       {link::Progressed{2200, 0}, link::Progressed{2200 + 1200, 0}, link::Progressed{43900, 1},
+        link::OutputsRead{0}},
+       {"progress Seite 1 von 1 – noch 0:42 min (5 %)", "progress Seite 1 von 1 – noch 0:41 min (7 %)",
+        "progress Seite 1 von 1 – noch 0:00 min (100 %)", "progress hidden", "Label21=0", "idle"},
+       {}},
+      {"a refused page count reads back after its message", "Command197", "3000",
+       {link::Progressed{2200, 0}, link::PageCountRefused{}},
+       {"progress Neustart – noch 0:00 min (100 %)", "progress hidden", "message Seitenzahl ungültig"},
+       {"ReadOutputs"}},
+      {"a missing library", "Command89", "0", {link::LibraryMissing{"Die Bibliothek fehlt."}},
+       {"message Die Bibliothek fehlt."}, {}},
+      {"a missing routine in a transfer", "Command190", "0",
+       {link::Progressed{600, 0}, link::LibraryMissing{"TXD fehlt."}},
+       {"progress Byte 1 von 1 – noch 0:03 min (16 %)", "progress hidden", "message TXD fehlt."}, {}},
+  };
+  for (const ReportCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    device_.holds = true;
+    Type("Text4", row.pageCount);
+    Click(row.button);
+    device_.calls.clear();
+    std::vector<link::Report> reports = row.reports;
+    reports.push_back(link::JobEnded{});
+    const Changes changes = Reports(reports);
+    EXPECT_EQ(Texts(changes), row.shown);
+    if (changes.dialog) {
+      logic_.Perform(AnswerAction(true));
+      EXPECT_EQ(device_.calls, row.jobs);
+      for (std::size_t i = 0; i < row.jobs.size(); ++i) Reports({link::JobEnded{}});
+    }
+    EXPECT_FALSE(logic_.Busy());
+  }
+}
+
+TEST_F(WindowLogicTest, ALongPageSelectionIsAskedAboutBeforeAnythingIsPressed) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Ja" : "Nein");
+    device_.holds = true;
+    device_.calls.clear();
+    Type("Text4", "1000");
+    EXPECT_EQ(Texts(Click("Command197")), (Lines{"busy", "question Die Seitenwahl dauert etwa 11 h 35 min. Fortfahren?"}));
+    EXPECT_TRUE(device_.calls.empty());
+    const Lines answered = Texts(logic_.Perform(AnswerAction(yes)));
+    if (!yes) {
+      EXPECT_EQ(answered, Lines{"idle"});
+      EXPECT_TRUE(device_.calls.empty());
+      continue;
+    }
+    EXPECT_EQ(answered, Lines{"progress Neustart – noch 11 h 35 min (0 %)"});
+    EXPECT_EQ(device_.calls, Lines{"SelectPage(1000)"});
+    device_.Finish();
+    logic_.TakeDeviceReports();
+  }
+  EXPECT_FALSE(logic_.Busy());
+}
+
+TEST_F(WindowLogicTest, AbbrechenIsTakenOnceAndTheStopSaysHowFarItGot) {
+  Click("Grid11");
+  device_.holds = true;
+  EXPECT_EQ(Texts(Click("Command190")), (Lines{"busy", "progress Byte 1 von 2 – noch 0:09 min (0 %)"}));
+  EXPECT_EQ(Texts(logic_.Perform(CancelAction())), Lines{"progress Byte 1 von 2 – noch 0:09 min (0 %) cancel off"});
+  // Its button is disabled; Esc or the close box change nothing more.
+  EXPECT_TRUE(logic_.Perform(CancelAction()).changes.empty());
+  EXPECT_EQ(device_.calls, (Lines{"TransferProgram(17)", "Cancel"}));
+  // The progress that comes meanwhile keeps the button disabled.
+  EXPECT_EQ(Texts(Reports({link::Progressed{600, 0}})), Lines{"progress Byte 1 von 2 – noch 0:08 min (7 %) cancel off"});
+  EXPECT_EQ(Texts(Reports({link::OutputsRead{0}, link::Stopped{1}, link::JobEnded{}})),
+            (Lines{"progress hidden", "Label21=0", "message Übertragung abgebrochen nach Byte 1 von 2"}));
+  EXPECT_TRUE(logic_.Busy());
+  EXPECT_EQ(Texts(logic_.Perform(AnswerAction(true))), Lines{"idle"});
+  // Without an operation there is nothing to cancel.
+  EXPECT_TRUE(logic_.Perform(CancelAction()).changes.empty());
+  EXPECT_EQ(device_.calls.back(), "Cancel");
+  EXPECT_EQ(device_.calls.size(), 2u);
 }
 
 TEST_F(WindowLogicTest, ClosingTheWindowWaitsUntilThePortIsClosed) {
-  const Changes first = logic_.Perform({Command::CloseWindow});
-  EXPECT_EQ(device_.calls, std::vector<std::string>{"WindowClosing"});
-  EXPECT_FALSE(first.closeWindow);
-  EXPECT_FALSE(first.refused);
+  device_.holds = true;
+  const Changes first = logic_.Perform(CloseAction());
+  EXPECT_EQ(device_.calls, Lines{"ClosePortForExit"});
+  EXPECT_EQ(Texts(first), Lines{"busy"});
   EXPECT_TRUE(logic_.Busy());
   // Asked again before the port is closed: not yet, and nothing more is called.
-  EXPECT_FALSE(logic_.Perform({Command::CloseWindow}).closeWindow);
+  EXPECT_FALSE(logic_.Perform(CloseAction()).closeWindow);
   EXPECT_TRUE(Click("Grid11").refused);
-  EXPECT_EQ(device_.calls, std::vector<std::string>{"WindowClosing"});
-  device_.Closed();
-  EXPECT_EQ(surface_.events, (std::vector<std::string>{"busy", "close now"}));
-  EXPECT_TRUE(logic_.Perform({Command::CloseWindow}).closeWindow);
+  EXPECT_EQ(device_.calls, Lines{"ClosePortForExit"});
+  device_.Finish();
+  EXPECT_EQ(Texts(logic_.TakeDeviceReports()), Lines{"close"});
+  EXPECT_TRUE(logic_.Perform(CloseAction()).closeWindow);
 }
 
 TEST_F(WindowLogicTest, ClosingDuringAnOperationStopsItAndStaysBusyUntilThePortIsClosed) {
   device_.holds = true;
   Click("Command190");
-  const Changes changes = logic_.Perform({Command::CloseWindow});
+  const Changes changes = logic_.Perform(CloseAction());
   EXPECT_FALSE(changes.refused);
   EXPECT_FALSE(changes.closeWindow);
-  EXPECT_EQ(device_.calls, (std::vector<std::string>{"TransferProgram", "WindowClosing"}));
+  EXPECT_EQ(device_.calls, (Lines{"TransferProgram()", "Abandon"}));
   device_.Finish();
+  EXPECT_EQ(Texts(logic_.TakeDeviceReports()), Lines{"progress hidden"});
+  EXPECT_EQ(device_.calls.back(), "ClosePortForExit");
   EXPECT_TRUE(logic_.Busy());
-  device_.Closed();
-  EXPECT_EQ(surface_.events, (std::vector<std::string>{"busy", "busy", "close now"}));
-  EXPECT_TRUE(logic_.Perform({Command::CloseWindow}).closeWindow);
+  device_.Finish();
+  EXPECT_EQ(Texts(logic_.TakeDeviceReports()), Lines{"close"});
+}
+
+// A close asked while a box is shown (the system's request to end, say) goes
+// ahead once the box is answered: what the answer starts still runs, but a
+// page selection asked about presses nothing.
+TEST(WindowLogicClose, ACloseAskedWhileABoxIsShownFollowsItsAnswer) {
+  struct Row {
+    const char *name;
+    const char *pageCount;
+    const char *button;
+    std::vector<link::Report> reports;  // that show the box
+    Lines jobs;                         // what the device link was asked for in all
+  };
+  const Row rows[] = {
+      {"the long page selection's question, answered Ja", "1000", "Command197", {}, {"ClosePortForExit"}},
+      {"the failed open's message", "0", "Command188", {link::PortOpened{false}},
+       {"OpenPort(1)", "CalibrateClock", "Abandon", "ClosePortForExit"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    editor::ProgramListing listing;
+    WindowLogic logic(listing);
+    RecordingDevice device;
+    device.holds = true;
+    logic.SetDeviceLink(&device);
+    logic.Perform(TextAction("Text4", row.pageCount, row.pageCount));
+    logic.Perform(ClickAction(row.button));
+    for (const link::Report &report : row.reports) device.Report(report);
+    if (!row.reports.empty()) {
+      ASSERT_TRUE(logic.TakeDeviceReports().dialog);
+    }
+    const Changes asked = logic.Perform(CloseAction());
+    EXPECT_FALSE(asked.closeWindow);
+    EXPECT_TRUE(asked.changes.empty());
+    logic.Perform(AnswerAction(true));
+    Changes last;
+    while (device.Running() > 0) {
+      device.Finish();
+      last = logic.TakeDeviceReports();
+    }
+    EXPECT_EQ(device.calls, row.jobs);
+    EXPECT_TRUE(last.closeWindow);
+  }
+}
+
+TEST_F(WindowLogicTest, WhileTheCloseQuestionIsUpOnlyProgressShowsAndTheRestFollowsTheAnswer) {
+  Click("Grid11");
+  device_.holds = true;
+  Click("Command190");
+  dialogs_.answer = FileDialogs::SaveAnswer::Cancel;
+  std::vector<Changes> meanwhile;
+  dialogs_.whileAsking = [&] {
+    device_.Report(link::Progressed{600, 0});
+    device_.Report(link::OutputsRead{5});
+    device_.Finish();
+    meanwhile.push_back(logic_.TakeDeviceReports());
+  };
+  const Changes closed = logic_.Perform(CloseAction());
+  ASSERT_EQ(meanwhile.size(), 1u);
+  EXPECT_EQ(Texts(meanwhile[0]), Lines{"progress Byte 1 von 2 – noch 0:08 min (7 %)"});
+  // Abbrechen: the window stays, and what waited follows.
+  EXPECT_EQ(Texts(closed), (Lines{"progress hidden", "Label21=5", "idle"}));
+  EXPECT_EQ(dialogs_.calls, Lines{"ask"});
+  EXPECT_FALSE(logic_.Busy());
 }
 
 TEST_F(WindowLogicTest, WithoutADeviceLinkTheDeviceButtonsDoNothingAndTheWindowClosesAtOnce) {
-  logic_.SetDeviceControl(nullptr);
+  logic_.SetDeviceLink(nullptr);
   const Changes changes = Click("Command190");
   EXPECT_TRUE(changes.changes.empty());
   EXPECT_FALSE(logic_.Busy());
-  EXPECT_TRUE(logic_.Perform({Command::CloseWindow}).closeWindow);
+  EXPECT_TRUE(logic_.Perform(CloseAction()).closeWindow);
+}
+
+// --- The keyboard ------------------------------------------------------------------
+
+TEST_F(WindowLogicTest, KeysOfTheGridTheViewsAndTheAccessKeysAreTheWindowsTheRestPassOn) {
+  struct Row {
+    const char *name;
+    Action action;
+    Lines shown;
+    bool passOn;
+  };
+  const Row rows[] = {
+      {"Right in the grid", KeyAction("Grid40", Key::Right), {"focus Grid80"}, false},
+      {"End in the grid", KeyAction("Grid13", Key::End), {"focus GridD3"}, false},
+      {"Up at the grid's edge", KeyAction("Grid10", Key::Up), {"focus Grid10"}, false},
+      {"Down among the views",
+       KeyAction("Option1", Key::Down),
+       {"focus Option2", "list or text change", "list or text change", "list or text change", "Option2 marked",
+        "Option1 unmarked", "Option3 unmarked"},
+       false},
+      {"Up from the first view round to the last",
+       KeyAction("Option1", Key::Up),
+       {"focus Option3", "Text3=\r\n", "list or text change", "list or text change", "list or text change",
+        "Option3 marked", "Option1 unmarked", "Option2 unmarked"},
+       false},
+      {"Home among the views", KeyAction("Option1", Key::Home), {}, true},
+      {"Enter in the port box", KeyAction("Text2", Key::Enter), {"busy"}, false},
+      {"Enter in the page box", KeyAction("Text4", Key::Enter), {}, true},
+      {"Enter in a list", KeyAction("List1", Key::Enter), {}, true},
+      {"arrows in a text box", KeyAction("Text2", Key::Left), {}, true},
+      {"Alt+M into the port box", AccessKeyAction('M'), {"focus Text2"}, false},
+      {"Alt+L into the listing shown", AccessKeyAction('L'), {"focus List1"}, false},
+      {"Alt+R clicks RESET", AccessKeyAction('R'), {"focus Command89", "busy"}, false},
+      {"Alt with a letter no control has", AccessKeyAction('Q'), {}, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Changes changes = logic_.Perform(row.action);
+    EXPECT_EQ(Texts(changes), row.shown);
+    EXPECT_EQ(changes.passOn, row.passOn);
+    logic_.TakeDeviceReports();
+    ASSERT_FALSE(logic_.Busy());
+    // Back to the listing view for the next row.
+    Click("Option1");
+  }
+  EXPECT_EQ(device_.calls, (Lines{"OpenPort(1)", "PulseReset"}));
 }
 
 TEST(ClickActions, ControlsWithoutAClickHaveNoAction) {
@@ -224,23 +538,13 @@ TEST(ClickActions, ControlsWithoutAClickHaveNoAction) {
   EXPECT_EQ(grid.entry->value, 0x5A);
 }
 
-TEST_F(WindowLogicTest, FileCommandsAreRefusedWhileADeviceOperationRuns) {
-  Click("Grid11");
-  device_.holds = true;
-  Click("Command190");
-  std::vector<Changes> during;
-  for (const Command command :
-       {Command::OpenProgram, Command::SaveProgram, Command::SaveProgramAs, Command::ExportListing}) {
-    during.push_back(logic_.Perform({command}));
+TEST(DropActions, OneLocalFileIsOpenedAndNothingElse) {
+  using Paths = std::vector<std::filesystem::path>;
+  EXPECT_EQ(DropAction(Paths{"a.hex"}).command, Command::OpenProgramFile);
+  EXPECT_EQ(DropAction(Paths{"a.hex"}).file, "a.hex");
+  for (const Paths &files : {Paths{}, Paths{"a.hex", "b.hex"}, Paths{""}}) {
+    EXPECT_EQ(DropAction(files).command, Command::None) << files.size();
   }
-  during.push_back(logic_.Perform(OpenFileAction("program.hex")));
-  ASSERT_EQ(during.size(), 5u);
-  for (const Changes &changes : during) {
-    EXPECT_TRUE(changes.refused);
-    EXPECT_FALSE(changes.closeWindow);
-  }
-  EXPECT_EQ(device_.calls, std::vector<std::string>{"TransferProgram"});
-  device_.Finish();
 }
 
 TEST(StartArguments, OneFileOrNothingElseIsRefused) {

@@ -22,17 +22,18 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"OpgridForm1";
 constexpr wchar_t kProgressClass[] = L"OpgridProgress";
-// Carries a task of the device link (a std::function<void()> * in lParam,
-// owned by the message) to the window thread.
-constexpr UINT kRunTask = WM_APP + 1;
+// The device link has reports for the window (Wake).
+constexpr UINT kWake = WM_APP + 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = 0;
 // Control ids start above IDOK and IDCANCEL, which the keyboard navigation
 // sends for Enter and Esc.
 constexpr int kFirstControlId = 1000;
-// The file commands (in the order of FileCommands()), from their shortcuts
-// and the context menu, and the text box's own commands in its menu.
+// The file commands (in the order of FileCommands()) from their shortcuts,
+// the entries of a context menu from the logic, and the text box's own
+// commands in its menu.
 constexpr int kFirstFileCommandId = 900;
+constexpr int kFirstMenuEntryId = 940;
 enum EditCommandId : int { kUndo = 920, kCut, kCopy, kPaste, kClear, kSelectAll };
 struct EditCommand {
   int id;
@@ -246,17 +247,15 @@ Form::Form(WindowLogic &logic, Destroyed destroyed)
   CreateWindowExW(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, frame.left, frame.top,
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
   if (window_ == nullptr) return;
-  postTo_ = window_;
+  wakeTo_ = window_;
   CreateControls();
   fileShortcuts_ = CreateFileShortcuts();
   DragAcceptFiles(window_, TRUE);
-  logic_.SetSurface(this);
   logic_.SetFileDialogs(this);
 }
 
 Form::~Form() {
   if (logic_.Dialogs() == this) logic_.SetFileDialogs(nullptr);
-  logic_.SetSurface(nullptr);
   if (progress_ != nullptr) DestroyWindow(progress_);
   if (fileShortcuts_ != nullptr) DestroyAcceleratorTable(fileShortcuts_);
   // Destroyed directly, without WM_CLOSE: the device link is not told.
@@ -307,55 +306,34 @@ bool Form::HandleKey(const MSG &message) {
   if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
   const Child *focused = ChildOf(GetFocus());
   // A click gave the focus to a grid button: the Tab key comes back to it.
-  if (focused != nullptr && focused->entry != nullptr) SetGridEntry(focused->window);
+  if (focused != nullptr && FindGridButton(focused->name) != nullptr) SetGridEntry(focused->window);
 
+  Action action;
   // Alt with a letter, context code set: the access key.
   const bool alt = message.message == WM_SYSKEYDOWN && (message.lParam & (1L << 29)) != 0;
   if (alt) {
-    const auto key = static_cast<char>(message.wParam);
-    return key >= 'A' && key <= 'Z' && UseAccessKey(key);
-  }
-  if (message.message != WM_KEYDOWN || focused == nullptr) return false;
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0) return false;
-  if (message.wParam == VK_RETURN) {
-    const ControlAccess *access = FindAccess(focused->name);
-    if (access == nullptr || access->onEnter == Command::None) return false;
-    Perform({access->onEnter});
-    return true;
-  }
-  if (focused->entry == nullptr) return false;
-  GridMove move;
-  switch (message.wParam) {
-    case VK_LEFT: move = GridMove::Left; break;
-    case VK_RIGHT: move = GridMove::Right; break;
-    case VK_UP: move = GridMove::Up; break;
-    case VK_DOWN: move = GridMove::Down; break;
-    case VK_HOME: move = GridMove::RowStart; break;
-    case VK_END: move = GridMove::RowEnd; break;
-    default: return false;
-  }
-  HWND next = Control(GridNeighbour(focused->name, move));
-  SetGridEntry(next);
-  SetFocus(next);
-  return true;
-}
-
-bool Form::UseAccessKey(char accessKey) {
-  for (const ControlAccess &access : AccessTable()) {
-    if (access.accessKey != accessKey) continue;
-    HWND control = Control(access.control);
-    if (control == nullptr || !IsWindowVisible(control)) continue;
-    SetFocus(control);
-    const ControlSpec *spec = FindControl(access.control);
-    if (spec != nullptr && (spec->kind == ControlKind::PushButton || spec->kind == ControlKind::OptionButton)) {
-      SendMessageW(control, BM_CLICK, 0, 0);
-    } else if (spec != nullptr && spec->kind != ControlKind::ListBox) {
-      // Into a text box as the Tab key goes: its whole text selected.
-      SendMessageW(control, EM_SETSEL, 0, -1);
+    const auto letter = static_cast<char>(message.wParam);
+    if (letter < 'A' || letter > 'Z') return false;
+    action = AccessKeyAction(letter);
+  } else {
+    if (message.message != WM_KEYDOWN || focused == nullptr) return false;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0) return false;
+    Key key;
+    switch (message.wParam) {
+      case VK_RETURN: key = Key::Enter; break;
+      case VK_LEFT: key = Key::Left; break;
+      case VK_RIGHT: key = Key::Right; break;
+      case VK_UP: key = Key::Up; break;
+      case VK_DOWN: key = Key::Down; break;
+      case VK_HOME: key = Key::Home; break;
+      case VK_END: key = Key::End; break;
+      default: return false;
     }
-    return true;
+    action = KeyAction(focused->name, key);
   }
-  return false;
+  const Changes changes = logic_.Perform(action);
+  Apply(changes);
+  return !changes.passOn;
 }
 
 void Form::NameForScreenReaders() {
@@ -410,13 +388,12 @@ void Form::CreateControls() {
     if (spec.kind == ControlKind::OptionButton && !continuesGroup) {
       SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | WS_TABSTOP);
     }
-    children_.push_back({spec.name, control, spec.onClick, spec.onChange, nullptr});
+    children_.push_back({spec.name, control});
     previous = &spec;
     if (spec.name == kGridFollows) {
       for (const GridButtonSpec &button : GridButtons()) {
         const int buttonId = kFirstControlId + static_cast<int>(children_.size());
-        children_.push_back({button.name, CreateGridButton(button, buttonId), Command::AppendInstruction,
-                             Command::None, button.entry});
+        children_.push_back({button.name, CreateGridButton(button, buttonId)});
       }
     }
   }
@@ -539,21 +516,32 @@ HFONT Form::FontFor(const std::optional<FontSpec> &font) {
 
 void Form::OnCommand(const Child &child, int notification) {
   if (applying_) return;
-  if (notification == BN_CLICKED && child.onClick != Command::None) {
-    Perform({child.onClick, child.entry});
-  } else if (notification == LBN_SELCHANGE && child.onChange == Command::SelectLine) {
+  if (notification == BN_CLICKED) {
+    Perform(ClickAction(child.name));
+  } else if (notification == LBN_SELCHANGE) {
     const LRESULT selected = SendMessageW(child.window, LB_GETCURSEL, 0, 0);
-    Perform({Command::SelectLine, nullptr,
-             selected == LB_ERR ? std::nullopt : std::optional<int>(static_cast<int>(selected))});
-  } else if (notification == EN_CHANGE && child.onChange == Command::EditListingText) {
-    Perform({Command::EditListingText, nullptr, std::nullopt, Utf8FromWide(TextOf(child.name))});
+    Perform(SelectionAction(child.name,
+                            selected == LB_ERR ? std::nullopt : std::optional<int>(static_cast<int>(selected))));
+  } else if (notification == EN_CHANGE) {
+    const std::wstring text = TextOf(child.name);
+    Perform(TextAction(child.name, Utf8FromWide(text), AnsiFromWide(text)));
   }
 }
 
-void Form::Perform(const Action &action) {
-  const Changes changes = logic_.Perform(action);
-  Apply(changes);
+void Form::Perform(const Action &action) { Apply(logic_.Perform(action)); }
+
+void Form::Apply(const Changes &changes) {
+  {
+    const ScopedFlag applying(applying_);
+    for (const Change &change : changes.changes) ApplyOne(change);
+  }
+  if (changes.dialog) Perform(AnswerAction(ShowDialog(*changes.dialog)));
   if (changes.closeWindow && window_ != nullptr) DestroyWindow(window_);
+}
+
+void Form::Wake() {
+  HWND target = wakeTo_;
+  if (target != nullptr) PostMessageW(target, kWake, 0, 0);
 }
 
 std::wstring Form::TextOf(std::string_view name) const { return WideWindowText(Control(name)); }
@@ -613,13 +601,11 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       break;
-    case kRunTask: {
-      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()> *>(lParam));
-      (*task)();
+    case kWake:
+      Apply(logic_.TakeDeviceReports());
       return 0;
-    }
     case WM_CLOSE:
-      Perform({Command::CloseWindow});
+      Perform(CloseAction());
       return 0;
     case WM_CONTEXTMENU:
       ShowContextMenu(reinterpret_cast<HWND>(wParam), lParam);
@@ -632,8 +618,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (destroyed_) destroyed_();
       return 0;
     case WM_NCDESTROY: {
-      postTo_ = nullptr;
-      DropPostedTasks();
+      wakeTo_ = nullptr;
       HWND window = window_;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window_ = nullptr;
@@ -645,14 +630,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-// --- Surface -----------------------------------------------------------------------
-
-std::string Form::LocalText(std::string_view control) const { return AnsiFromWide(TextOf(control)); }
-
-void Form::Apply(const Changes &changes) {
-  const ScopedFlag applying(applying_);
-  for (const Change &change : changes.changes) ApplyOne(change);
-}
+// --- Applying the changes ------------------------------------------------------------
 
 void Form::ApplyOne(const Change &change) {
   HWND control = Control(change.control);
@@ -689,40 +667,45 @@ void Form::ApplyOne(const Change &change) {
       SetWindowTextW(control, WideFromUtf8(change.text).c_str());
       break;
     case Change::Kind::SetVisible:
-      ShowWindow(control, change.visible ? SW_SHOW : SW_HIDE);
+      ShowWindow(control, change.on ? SW_SHOW : SW_HIDE);
       break;
     case Change::Kind::SetCaption:
       SetWindowTextW(window_, WideFromUtf8(change.text).c_str());
       break;
+    case Change::Kind::SetMarked:
+      SendMessageW(control, BM_SETCHECK, change.on ? BST_CHECKED : BST_UNCHECKED, 0);
+      break;
+    case Change::Kind::Focus:
+      // An access key focuses as a mnemonic does: a text box with its whole
+      // text selected, as the Tab key enters it.
+      if (FindGridButton(change.control) != nullptr) SetGridEntry(control);
+      SetFocus(control);
+      if (const ControlSpec *spec = FindControl(change.control);
+          spec != nullptr && (spec->kind == ControlKind::TextBox || spec->kind == ControlKind::MultiLineTextBox)) {
+        SendMessageW(control, EM_SETSEL, 0, -1);
+      }
+      break;
+    case Change::Kind::SetBusy:
+      ShowBusy(change.on);
+      break;
+    case Change::Kind::ShowProgress:
+      ShowProgress(change.progress, change.on);
+      break;
+    case Change::Kind::HideProgress:
+      HideProgress();
+      break;
   }
 }
 
-void Form::ShowMessage(std::string_view text) {
+bool Form::ShowDialog(const Dialog &dialog) {
   const std::wstring caption = WideFromUtf8(kProgramName);
-  MessageBoxW(progress_ != nullptr ? progress_ : window_, WideFromUtf8(text).c_str(), caption.c_str(), MB_OK);
-}
-
-bool Form::Ask(std::string_view question) {
-  const std::wstring caption = WideFromUtf8(kProgramName);
+  const std::wstring text = WideFromUtf8(dialog.text);
+  if (dialog.kind == Dialog::Kind::Message) {
+    MessageBoxW(progress_ != nullptr ? progress_ : window_, text.c_str(), caption.c_str(), MB_OK);
+    return true;
+  }
   const ButtonCaption captions[] = {{IDYES, L"Ja"}, {IDNO, L"Nein"}};
-  // The questions come before runs of more than an hour: Enter keeps the
-  // board untouched.
-  const int answer =
-      CaptionedMessageBox(window_, WideFromUtf8(question), caption, MB_YESNO | MB_DEFBUTTON2, captions);
-  return answer == IDYES;
-}
-
-void Form::Post(std::function<void()> task) {
-  auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  HWND target = postTo_;
-  if (target != nullptr && PostMessageW(target, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
-}
-
-void Form::DropPostedTasks() {
-  MSG message;
-  while (PeekMessageW(&message, window_, kRunTask, kRunTask, PM_REMOVE)) {
-    delete reinterpret_cast<std::function<void()> *>(message.lParam);
-  }
+  return CaptionedMessageBox(window_, text, caption, MB_YESNO | MB_DEFBUTTON2, captions) == IDYES;
 }
 
 void Form::ShowBusy(bool busy) {
@@ -741,16 +724,11 @@ void Form::ShowBusy(bool busy) {
 void Form::CreateProgress() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterProgressClass(instance, &Form::ProgressProcedure);
-  const int width = MulDiv(320, dpi_, 96);
-  const int margin = MulDiv(10, dpi_, 96);
-  const int line = LineHeight(FontFor(std::nullopt));
-  const int barHeight = MulDiv(16, dpi_, 96);
-  const int buttonWidth = MulDiv(88, dpi_, 96);
-  const int buttonHeight = MulDiv(24, dpi_, 96);
-  const int height = margin + line + margin + barHeight + margin + buttonHeight + margin;
+  HFONT font = FontFor(std::nullopt);
+  const ProgressLayout layout = LayOutProgress(dpi_, LineHeight(font));
   constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
-  RECT frame{0, 0, width, height};
+  RECT frame{0, 0, layout.client.width, layout.client.height};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   RECT owner{};
   GetWindowRect(window_, &owner);
@@ -761,19 +739,18 @@ void Form::CreateProgress() {
   progress_ = CreateWindowExW(exStyle, kProgressClass, L"", style, left, top, frameWidth, frameHeight, window_,
                               nullptr, instance, this);
   if (progress_ == nullptr) return;
-  HFONT font = FontFor(std::nullopt);
-  auto child = [&](const wchar_t *className, const wchar_t *text, DWORD childStyle, int id, int x, int y, int w,
-                   int h) {
-    HWND control = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | childStyle, x, y, w, h, progress_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  auto child = [&](const wchar_t *className, const std::wstring &text, DWORD childStyle, int id, const PixelRect &at) {
+    HWND control = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | childStyle, at.left, at.top,
+                                   at.width, at.height, progress_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
   };
-  child(L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kProgressTextId, margin, margin, width - 2 * margin, line);
-  HWND bar = child(PROGRESS_CLASSW, L"", 0, kProgressBarId, margin, 2 * margin + line, width - 2 * margin, barHeight);
+  child(L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kProgressTextId, layout.text);
+  HWND bar = child(PROGRESS_CLASSW, L"", 0, kProgressBarId, layout.bar);
   SendMessageW(bar, PBM_SETRANGE32, 0, 100);
-  HWND cancel = child(L"Button", L"Abbrechen", BS_DEFPUSHBUTTON | WS_TABSTOP, kProgressCancelId,
-                      width - margin - buttonWidth, 3 * margin + line + barHeight, buttonWidth, buttonHeight);
+  HWND cancel = child(L"Button", WideFromUtf8(kProgressCancelCaption), BS_DEFPUSHBUTTON | WS_TABSTOP,
+                      kProgressCancelId, layout.cancel);
   // Owned by the window, so it stays over it; the window drops its input
   // meanwhile (PreTranslate) but is not disabled, so that its close box
   // still stops the operation and ends the program.
@@ -781,12 +758,13 @@ void Form::CreateProgress() {
   SetFocus(cancel);
 }
 
-void Form::ShowProgress(const devicelink::Progress &progress) {
+void Form::ShowProgress(const window::Progress &progress, bool cancelEnabled) {
   if (progress_ == nullptr) CreateProgress();
   if (progress_ == nullptr) return;
   SetWindowTextW(progress_, WideFromUtf8(progress.title).c_str());
   SetWindowTextW(GetDlgItem(progress_, kProgressTextId), WideFromUtf8(progress.text).c_str());
   SendMessageW(GetDlgItem(progress_, kProgressBarId), PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
+  EnableWindow(GetDlgItem(progress_, kProgressCancelId), cancelEnabled ? TRUE : FALSE);
 }
 
 void Form::HideProgress() {
@@ -797,14 +775,6 @@ void Form::HideProgress() {
   DestroyWindow(progress);
 }
 
-void Form::CancelFromProgress() {
-  HWND cancel = progress_ != nullptr ? GetDlgItem(progress_, kProgressCancelId) : nullptr;
-  if (cancel == nullptr || !IsWindowEnabled(cancel)) return;
-  // The dialog stays until the operation has stopped at its next safe point.
-  EnableWindow(cancel, FALSE);
-  logic_.Cancel();
-}
-
 LRESULT CALLBACK Form::ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     SetWindowLongPtrW(window, GWLP_USERDATA,
@@ -813,11 +783,11 @@ LRESULT CALLBACK Form::ProgressProcedure(HWND window, UINT message, WPARAM wPara
   auto *form = reinterpret_cast<Form *>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_COMMAND:
-      if (LOWORD(wParam) == kProgressCancelId && form != nullptr) form->CancelFromProgress();
+      if (LOWORD(wParam) == kProgressCancelId && form != nullptr) form->Perform(CancelAction());
       return 0;
     case WM_CLOSE:
       // The close box and Esc are "Abbrechen".
-      if (form != nullptr) form->CancelFromProgress();
+      if (form != nullptr) form->Perform(CancelAction());
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -828,15 +798,10 @@ LRESULT CALLBACK Form::ProgressProcedure(HWND window, UINT message, WPARAM wPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void Form::CloseNow() {
-  if (window_ != nullptr) DestroyWindow(window_);
-}
-
-std::string Form::LocalFileText(std::string_view utf8) const { return AnsiFromWide(WideFromUtf8(utf8)); }
-
 // --- The file commands ---------------------------------------------------------------
 
-FileDialogs::SaveAnswer Form::AskSaveChanges(std::string_view question) {
+FileDialogs::SaveAnswer Form::AskSaveChanges(const Shown &shown, std::string_view question) {
+  Apply({shown});
   const std::wstring caption = WideFromUtf8(kProgramName);
   // Yes, No and Cancel, captioned with the three answers.
   const ButtonCaption captions[] = {{IDYES, WideFromUtf8(editor::kAnswerSave)},
@@ -851,7 +816,8 @@ FileDialogs::SaveAnswer Form::AskSaveChanges(std::string_view question) {
 
 // The wide dialogs, so that a file whose name the ANSI code page cannot
 // spell is opened and saved as well.
-std::optional<std::filesystem::path> Form::AskOpenFileName(const editor::FileType &type) {
+std::optional<std::filesystem::path> Form::AskOpenFileName(const Shown &shown, const editor::FileType &type) {
+  Apply({shown});
   const std::wstring filter = FilterOf(type);
   const std::wstring title = WideFromUtf8(kOpenDialogTitle);
   std::wstring name(kPathCharacters, L'\0');
@@ -868,8 +834,9 @@ std::optional<std::filesystem::path> Form::AskOpenFileName(const editor::FileTyp
   return std::filesystem::path(name);
 }
 
-std::optional<std::filesystem::path> Form::AskSaveFileName(const editor::FileType &type,
+std::optional<std::filesystem::path> Form::AskSaveFileName(const Shown &shown, const editor::FileType &type,
                                                           const std::filesystem::path &suggested) {
+  Apply({shown});
   const std::wstring filter = FilterOf(type);
   const std::wstring title = WideFromUtf8(SaveDialogTitle(type));
   const std::wstring extension = WideFromUtf8(type.extension);
@@ -892,11 +859,15 @@ std::optional<std::filesystem::path> Form::AskSaveFileName(const editor::FileTyp
 }
 
 void Form::ShowContextMenu(HWND control, LPARAM where) {
-  const bool textBox = control == Control("Text3");
-  if (!textBox && control != Control("List1") && control != Control("List2")) return;
-  if (logic_.Busy()) return;
+  const Child *child = ChildOf(control);
+  if (child == nullptr) return;
+  const std::vector<MenuEntry> entries = logic_.ContextMenu(child->name);
+  if (entries.empty()) return;
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
+  // The text box keeps its own commands above the logic's.
+  const ControlSpec *spec = FindControl(child->name);
+  const bool textBox = spec != nullptr && spec->kind == ControlKind::MultiLineTextBox;
   if (textBox) {
     DWORD start = 0;
     DWORD end = 0;
@@ -932,10 +903,9 @@ void Form::ShowContextMenu(HWND control, LPARAM where) {
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   }
-  int id = kFirstFileCommandId;
-  for (const FileCommand &file : FileCommands()) {
-    const std::wstring text = WideFromUtf8(std::string(file.menuText) + "\t" + file.shortcutText);
-    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(id++), text.c_str());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(kFirstMenuEntryId + static_cast<int>(i)),
+                WideFromUtf8(entries[i].text).c_str());
   }
   POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
   if (where == -1) {
@@ -953,25 +923,22 @@ void Form::ShowContextMenu(HWND control, LPARAM where) {
       return;
     }
   }
-  const int fileCommand = chosen - kFirstFileCommandId;
-  if (fileCommand >= 0 && fileCommand < static_cast<int>(FileCommands().size())) {
-    Perform({FileCommands()[static_cast<std::size_t>(fileCommand)].command});
-  }
+  const int entry = chosen - kFirstMenuEntryId;
+  if (entry >= 0 && entry < static_cast<int>(entries.size())) Perform(entries[static_cast<std::size_t>(entry)].action);
 }
 
 void Form::OnDropFiles(WPARAM dropped) {
   auto drop = reinterpret_cast<HDROP>(dropped);
-  // One file is opened; a drop of several is left alone, as is one that
-  // comes while an operation runs.
-  std::optional<std::wstring> file;
-  if (!logic_.Busy() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  std::vector<std::filesystem::path> files;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
     std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
-    name.resize(DragQueryFileW(drop, 0, name.data(), length + 1));
-    file = std::move(name);
+    name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+    files.emplace_back(name);
   }
   DragFinish(drop);
-  if (file) Perform(OpenFileAction(std::filesystem::path(*file)));
+  if (logic_.TakesDrop(files)) Perform(DropAction(std::move(files)));
 }
 
 LRESULT CALLBACK Form::EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -12,7 +12,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +35,13 @@ void DeclareDpiAware();
 // The height of one line of text in `font`, in pixels.
 int LineHeight(HFONT font);
 
-class Form final : private Surface, private FileDialogs {
+class Form final : private FileDialogs {
  public:
   // Called once the window has been destroyed.
   using Destroyed = std::function<void()>;
 
   // Builds the window with all its controls, centred on the work area and
-  // still hidden. The window is the surface of `logic` until it is
+  // still hidden. The window shows the file dialogs of `logic` until it is
   // destroyed; `logic` must outlive it.
   explicit Form(WindowLogic &logic, Destroyed destroyed = {});
   ~Form();
@@ -57,6 +56,11 @@ class Form final : private Surface, private FileDialogs {
   bool PreTranslate(MSG &message);
   // Hands `action` to the logic and applies what it changed.
   void Perform(const Action &action);
+  // Applies what the logic changed: the changes, then its box (whose answer
+  // goes back to the logic), then the close.
+  void Apply(const Changes &changes);
+  // From any thread: the device link has reports; they are taken soon.
+  void Wake();
 
   HWND Handle() const { return window_; }
   // The control that the layout table calls `name` ("List1", "Grid1A"), or
@@ -79,31 +83,22 @@ class Form final : private Surface, private FileDialogs {
   struct Child {
     std::string_view name;
     HWND window;
-    Command onClick;
-    Command onChange;
-    const editor::CatalogueEntry *entry;  // grid buttons
   };
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-  // Surface
-  std::string LocalText(std::string_view control) const override;
-  void Apply(const Changes &changes) override;
-  void ShowMessage(std::string_view text) override;
-  bool Ask(std::string_view question) override;
-  void Post(std::function<void()> task) override;
-  void ShowBusy(bool busy) override;
-  void ShowProgress(const devicelink::Progress &progress) override;
-  void HideProgress() override;
-  void CloseNow() override;
-  std::string LocalFileText(std::string_view utf8) const override;
+  void ShowBusy(bool busy);
+  // The message box or question; true for "Ja" (and for a message's OK).
+  bool ShowDialog(const Dialog &dialog);
+  void ShowProgress(const window::Progress &progress, bool cancelEnabled);
+  void HideProgress();
 
   // FileDialogs
-  SaveAnswer AskSaveChanges(std::string_view question) override;
-  std::optional<std::filesystem::path> AskOpenFileName(const editor::FileType &type) override;
-  std::optional<std::filesystem::path> AskSaveFileName(const editor::FileType &type,
+  SaveAnswer AskSaveChanges(const Shown &shown, std::string_view question) override;
+  std::optional<std::filesystem::path> AskOpenFileName(const Shown &shown, const editor::FileType &type) override;
+  std::optional<std::filesystem::path> AskSaveFileName(const Shown &shown, const editor::FileType &type,
                                                        const std::filesystem::path &suggested) override;
 
   // The context menu of List1, List2 or Text3 at `where` (screen
@@ -113,8 +108,6 @@ class Form final : private Surface, private FileDialogs {
   static LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
   void CreateProgress();
-  void CancelFromProgress();
-  void DropPostedTasks();
   void CreateControls();
   HWND CreateControl(const ControlSpec &spec, int id);
   HWND CreateGridButton(const GridButtonSpec &spec, int id);
@@ -125,12 +118,10 @@ class Form final : private Surface, private FileDialogs {
   void OnCommand(const Child &child, int notification);
   void ApplyOne(const Change &change);
   std::wstring TextOf(std::string_view name) const;
-  // Keyboard: the grid as one Tab stop with the arrow keys inside, Enter in a
-  // text box, the access keys.
+  // The keys of the keyboard's navigation and the access keys, handed to the
+  // logic first: true when it took the key.
   bool HandleKey(const MSG &message);
   void SetGridEntry(HWND button);
-  // Alt with `accessKey`: false when no shown control has that key.
-  bool UseAccessKey(char accessKey);
   void NameForScreenReaders();
   const Child *ChildOf(HWND window) const;
 
@@ -152,8 +143,8 @@ class Form final : private Surface, private FileDialogs {
   HWND toolTips_ = nullptr;
   HWND lastFocus_ = nullptr;  // while the window is inactive
   std::deque<AccessibleTexts> accessibleTexts_;  // one per named control
-  // Where the device thread posts its tasks; cleared when the window goes.
-  std::atomic<HWND> postTo_{nullptr};
+  // Where Wake posts to; cleared when the window goes.
+  std::atomic<HWND> wakeTo_{nullptr};
   bool busy_ = false;
   HWND progress_ = nullptr;
 };

@@ -1,32 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The Windows window put together: program model, window logic, device link
-// and Form. WinMain, the tests and the screenshot tool build it here and
+// The Windows window put together: program model, window logic, Form and the
+// device link. WinMain, the tests and the screenshot tool build it here and
 // nowhere else.
 #ifndef OPGRID_WINDOW_WIN32_WIN32_WINDOW_H
 #define OPGRID_WINDOW_WIN32_WIN32_WINDOW_H
 
-#include "devicelink/device_panel.h"
-#include "window/composition.h"
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "devicelink/device_panel.h"
+#include "window/composition.h"
 #include "window/win32/form.h"
+#include "window/win32/text_encoding.h"
 
 namespace opgrid::window::win32 {
 
-// Call DeclareDpiAware() before, unless the program's manifest declares the DPI awareness.
-class Win32Window {
+// Call DeclareDpiAware() before, unless the program's manifest declares the
+// DPI awareness. The exported listing is written in the ANSI code page.
+class Win32Window : public ComposedWindow<Form> {
  public:
   explicit Win32Window(Form::Destroyed destroyed = {},
                        const DeviceLinkFactory &makeDeviceLink = devicelink::StartDeviceLink)
-      : core_(makeDeviceLink), form_(core_.Logic(), std::move(destroyed)) {}
-
-  win32::Form &Window() { return form_; }
-  WindowLogic &Logic() { return core_.Logic(); }
-  const editor::ProgramListing &Listing() const { return core_.Listing(); }
-
- private:
-  WindowCore core_;
-  win32::Form form_;
+      : ComposedWindow(makeDeviceLink, [](std::string_view utf8) { return AnsiFromWide(WideFromUtf8(utf8)); },
+                       std::move(destroyed)) {}
 };
 
 }  // namespace opgrid::window::win32

@@ -3,9 +3,9 @@
 // renderers run (window_behaviour_test): the lists grow by a row at a time and
 // scroll to the selected line, typed line breaks become CR LF, controls
 // without an event start nothing, input during a device operation is dropped
-// while the window shows the busy cursor, the message box and the device
-// link's view of the window, and the toolkit's own dialogs behind the program
-// file commands.
+// while the window shows the busy cursor, the message box, what is typed for
+// the device link and what its reports show, and the toolkit's own dialogs
+// behind the program file commands.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -32,7 +32,7 @@
 #include "window/qt/controls.h"
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
-#include "../../tests/recording_panel.h"
+#include "../../tests/recording_device.h"
 
 using opgrid::window::Form1;
 using opgrid::window::LineList;
@@ -40,7 +40,7 @@ using opgrid::window::QtWindow;
 
 namespace {
 
-using window_test::RecordingControl;
+using window_test::RecordingDevice;
 
 // What the windowing system delivers to `widget` when the user clicks it or
 // presses the space bar on it.
@@ -80,9 +80,8 @@ class Form1EventsTest : public QObject {
   void typingIsTheListingTextUntilRebuilt();
   void inputDuringADeviceOperationIsDropped_data();
   void inputDuringADeviceOperationIsDropped();
-  void messageBoxDuringADeviceOperationTakesItsKey();
-  void deviceViewReadsAndWritesItsControls();
-  void messageBoxIsModalWithOkOnly();
+  void messageBoxIsModalWithOkOnlyAndTakesItsKeyDuringAnOperation();
+  void typedTextsReachTheJobsAndReportsTheirLabels();
   void closingQuestionHasTheThreeAnswers_data();
   void closingQuestionHasTheThreeAnswers();
   void openDialogFiltersProgramFiles();
@@ -103,18 +102,17 @@ class Form1EventsTest : public QObject {
 
   std::unique_ptr<QtWindow> window_;
   Form1 *form_ = nullptr;
-  RecordingControl *panel_ = nullptr;
+  RecordingDevice *panel_ = nullptr;
 };
 
 void Form1EventsTest::initTestCase() { opgrid::window::PrepareToolkit(); }
 
 void Form1EventsTest::init() {
-  window_ = std::make_unique<QtWindow>(
-      [this](opgrid::devicelink::DeviceWindow &window, const opgrid::editor::ProgramListing &) {
-        auto panel = std::make_unique<RecordingControl>(window);
-        panel_ = panel.get();
-        return panel;
-      });
+  window_ = std::make_unique<QtWindow>([this](opgrid::devicelink::WakeUp wake) {
+    auto panel = std::make_unique<RecordingDevice>(std::move(wake));
+    panel_ = panel.get();
+    return panel;
+  });
   form_ = &window_->Window();
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_));
@@ -291,72 +289,77 @@ void Form1EventsTest::inputDuringADeviceOperationIsDropped() {
   }
 }
 
-void Form1EventsTest::messageBoxDuringADeviceOperationTakesItsKey() {
+void Form1EventsTest::messageBoxIsModalWithOkOnlyAndTakesItsKeyDuringAnOperation() {
   // A failed open shows its message box while the operation runs and the
   // window drops its own input; the box still takes the user's key.
-  bool shown = false;
-  bool tookKey = false;
-  panel_->holds = true;
-  Click("Command188");
-  QTimer::singleShot(0, this, [&] {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    shown = true;
-    QTest::keyClick(box, Qt::Key_Return);
-    tookKey = !box->isVisible();
-    if (!tookKey) box->done(0);  // so that a failure does not hang the test
-  });
-  window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
-  QVERIFY(shown);
-  QVERIFY(tookKey);
-  panel_->Finish();
-  QCOMPARE(panel_->calls, std::vector<std::string>{"OpenPort"});
-  QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());
-}
-
-void Form1EventsTest::deviceViewReadsAndWritesItsControls() {
-  opgrid::devicelink::DeviceWindow &view = window_->Logic();
-  QCOMPARE(view.PortNumberText(), std::string("1"));
-  QCOMPARE(view.PageCountText(), std::string("0"));
-
-  auto *port = Find<QLineEdit>("Text2");
-  port->selectAll();
-  QTest::keyClicks(port, "3");
-  QCOMPARE(view.PortNumberText(), std::string("3"));
-  auto *pages = Find<QLineEdit>("Text4");
-  pages->selectAll();
-  QTest::keyClicks(pages, "12");
-  QCOMPARE(view.PageCountText(), std::string("12"));
-
-  view.SetPortStateCaption("geöffnet");
-  QCOMPARE(Find<QLabel>("Label11")->text(), QStringLiteral("geöffnet"));
-  view.SetOutputsCaption("A");
-  QCOMPARE(Find<QLabel>("Label21")->text(), QStringLiteral("A"));
-}
-
-void Form1EventsTest::messageBoxIsModalWithOkOnly() {
   QString title;
   QString text;
   QMessageBox::StandardButtons buttons;
   int buttonCount = 0;
   bool modal = false;
-  QTimer::singleShot(0, this, [&] {
+  bool shown = false;
+  bool tookKey = false;
+  QTimer answerer;
+  answerer.setInterval(10);
+  connect(&answerer, &QTimer::timeout, this, [&] {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
+    if (box == nullptr || shown) return;
+    shown = true;
     title = box->windowTitle();
     text = box->text();
     modal = box->isModal();
     buttons = box->standardButtons();
     buttonCount = int(box->buttons().size());
     QTest::keyClick(box, Qt::Key_Return);
+    tookKey = !box->isVisible();
+    if (!tookKey) box->done(0);  // so that a failure does not hang the test
   });
-  window_->Logic().ShowMessage("Schnittstelle nicht verfügbar");
+  answerer.start();
+  panel_->holds = true;
+  Click("Command188");
+  panel_->Report(opgrid::devicelink::PortOpened{false});
+  QVERIFY(QTest::qWaitFor([&] { return shown; }, 5000));
+  QVERIFY(tookKey);
   QCOMPARE(title, QStringLiteral("opgrid"));
   QCOMPARE(text, QStringLiteral("Schnittstelle nicht verfügbar"));
   QVERIFY(modal);
   QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   QCOMPARE(buttonCount, 1);
+  // Its answer lets the open go on.
+  QCOMPARE(panel_->calls, (std::vector<std::string>{"OpenPort(1)", "CalibrateClock"}));
+  panel_->Finish();
+  panel_->Finish();
+  QVERIFY(QTest::qWaitFor([&] { return !window_->Logic().Busy(); }, 5000));
   QVERIFY(form_->findChildren<QMessageBox *>().isEmpty());  // dismissed and gone
+}
+
+void Form1EventsTest::typedTextsReachTheJobsAndReportsTheirLabels() {
+  auto *port = Find<QLineEdit>("Text2");
+  port->selectAll();
+  QTest::keyClicks(port, "3");
+  auto *pages = Find<QLineEdit>("Text4");
+  pages->selectAll();
+  QTest::keyClicks(pages, "12");
+  panel_->holds = true;
+  // The running job reports `what`; it and the jobs that follow it end.
+  const auto report = [&](opgrid::devicelink::Report what) {
+    std::visit([&](auto reported) { panel_->Report(reported); }, what);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          while (panel_->Running() > 0) panel_->Finish();
+          return !window_->Logic().Busy();
+        },
+        5000));
+  };
+  Click("Command188");
+  report(opgrid::devicelink::PortOpened{true});
+  QCOMPARE(Find<QLabel>("Label11")->text(), QStringLiteral("geöffnet"));
+  Click("Command90");
+  report(opgrid::devicelink::OutputsRead{10});
+  QCOMPARE(Find<QLabel>("Label21")->text(), QStringLiteral("A"));
+  Click("Command197");
+  report(opgrid::devicelink::OutputsRead{0});
+  QCOMPARE(panel_->calls, (std::vector<std::string>{"OpenPort(3)", "CalibrateClock", "PressS2", "SelectPage(12)"}));
 }
 
 void Form1EventsTest::closingQuestionHasTheThreeAnswers_data() {
@@ -406,10 +409,13 @@ void Form1EventsTest::closingQuestionHasTheThreeAnswers() {
   QCOMPARE(text, QStringLiteral("Das Programm wurde geändert. Speichern?"));
   buttons.sort();
   QCOMPARE(buttons, (QStringList{"Abbrechen", "Speichern", "Verwerfen"}));
-  QCOMPARE(panel_->calls, closes ? std::vector<std::string>{"WindowClosing"} : std::vector<std::string>{});
+  QCOMPARE(panel_->calls, closes ? std::vector<std::string>{"ClosePortForExit"} : std::vector<std::string>{});
   // The window goes once the port is closed.
-  if (closes) panel_->Closed();
-  QCOMPARE(form_->isVisible(), !closes);
+  if (closes) {
+    QVERIFY(QTest::qWaitFor([&] { return !form_->isVisible(); }, 5000));
+  } else {
+    QVERIFY(form_->isVisible());
+  }
   if (answer == QStringLiteral("Speichern")) {
     QCOMPARE(filters, QStringList{"Intel-HEX (*.hex)"});
     // The dialog adds the extension to a name typed without one.

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "../../../editor/tests/test_folder.h"
-#include "../../tests/recording_panel.h"
+#include "../../tests/recording_device.h"
 #include "../../tests/renderer_driver.h"
 #include "commandline/command_line.h"
 #include "qt_application.h"
@@ -125,13 +125,9 @@ TEST(ProgramFileEndToEnd, OpgridStartedWithASavedProgramShowsItsViewsByteForByte
   Lines expected;
   {
     window_test::ScriptedDialogs dialogs;
-    window_test::RecordingControl *device = nullptr;
-    opgrid::window::QtWindow window(
-        [&device](opgrid::devicelink::DeviceWindow &view, const opgrid::editor::ProgramListing &) {
-          auto made = std::make_unique<window_test::RecordingControl>(view);
-          device = made.get();
-          return made;
-        });
+    opgrid::window::QtWindow window([](opgrid::devicelink::WakeUp wake) {
+      return std::make_unique<window_test::RecordingDevice>(std::move(wake));
+    });
     window.Logic().SetFileDialogs(&dialogs);
     opgrid::window::Form1 &form = window.Window();
     form.show();
@@ -156,8 +152,8 @@ TEST(ProgramFileEndToEnd, OpgridStartedWithASavedProgramShowsItsViewsByteForByte
     expected.push_back("Text3.shown=" +
                        Escaped(text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString()));
     form.close();  // saved, unchanged: no question
-    device->Closed();  // the port is closed: the window goes
-    ASSERT_FALSE(form.isVisible());
+    // The port is closed at once by the stand-in: then the window goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
   }
   const std::string out = (folder / "views.txt").string();
   const ProgramRun run = RunOpgrid({file.string()}, out, folder);

@@ -96,6 +96,12 @@ class MessageBoxAnswerer {
     static bool yes = false;
     return yes;
   }
+  // Where the answer is read instead, when set, at the time the question is
+  // answered.
+  static const bool *&AnswerFrom() {
+    static const bool *from = nullptr;
+    return from;
+  }
 
  private:
   static std::vector<Box> &boxes() {
@@ -114,7 +120,8 @@ class MessageBoxAnswerer {
     std::fflush(stderr);
     boxes().push_back(box);
     int button = IDOK;
-    if (GetDlgItem(window, IDYES) != nullptr) button = AnswerYes() ? IDYES : IDNO;
+    const bool yes = AnswerFrom() != nullptr ? *AnswerFrom() : AnswerYes();
+    if (GetDlgItem(window, IDYES) != nullptr) button = yes ? IDYES : IDNO;
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
     return TRUE;
   }

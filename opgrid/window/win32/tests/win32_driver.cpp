@@ -93,12 +93,15 @@ class Win32Driver final : public RendererDriver {
  public:
   Win32Driver() {
     if (fake_lineio::State *lineio = LoadedDouble(false)) lineio->Reset();
-    MessageBoxAnswerer::AnswerYes() = false;
+    // A question is answered as the test says when it shows.
+    MessageBoxAnswerer::AnswerFrom() = &answerYes;
     window_.Logic().SetFileDialogs(&dialogs_);
+    dialogs_.show = [this](const opgrid::window::Changes &changes) { Form().Apply(changes); };
     if (Form().Handle() == nullptr) ADD_FAILURE() << "the window was not made";
     Form().Show(SW_SHOWNORMAL);
     Pump();
   }
+  ~Win32Driver() override { MessageBoxAnswerer::AnswerFrom() = nullptr; }
 
   void Click(std::string_view control) override {
     HWND button = Find(control);
@@ -175,7 +178,9 @@ class Win32Driver final : public RendererDriver {
                  MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2));
     KillTimer(nullptr, reader.timer);
     MenuReader::Current() = nullptr;
-    EXPECT_TRUE(reader.shown) << "no context menu on " << control;
+    if (!choose.empty()) {
+      EXPECT_TRUE(reader.shown) << "no context menu on " << control;
+    }
     Pump();
     return reader.entries;
   }
@@ -337,7 +342,6 @@ class Win32Driver final : public RendererDriver {
   fake_lineio::State *LoadedLineio() override { return LoadedDouble(false); }
 
   bool RunUntil(const std::function<bool()> &done) override {
-    MessageBoxAnswerer::AnswerYes() = answerYes;
     const DWORD start = GetTickCount();
     for (;;) {
       MSG message;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "devicelink/leading_number.h"
+#include "window/leading_number.h"
 
 #include <charconv>
 #include <limits>
 #include <string>
 #include <system_error>
 
-namespace opgrid::devicelink {
+namespace opgrid::window {
 
 double LeadingNumber(std::string_view text) {
   std::size_t i = 0;
@@ -46,4 +46,4 @@ double LeadingNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-}  // namespace opgrid::devicelink
+}  // namespace opgrid::window

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
-#include "devicelink/progress.h"
+#include "window/device_texts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "devicelink/device_link.h"
+#include "devicelink/device_panel.h"
+#include "window/leading_number.h"
 
-namespace opgrid::devicelink {
+namespace opgrid::window {
+
+std::string OutputsCaption(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
+
+std::optional<int> ReadPageCount(std::string_view typed) {
+  const double number = LeadingNumber(typed);
+  if (std::isnan(number) || number >= kMostPages + 1) return std::nullopt;
+  return number >= 1 ? static_cast<int>(std::floor(number)) : 0;
+}
 
 std::string DurationText(double ms) {
   const long long seconds = static_cast<long long>(std::ceil(std::max(ms, 0.0) / 1000.0));
@@ -24,23 +33,24 @@ ProgressPlan::ProgressPlan(std::string title, std::string item, std::string oper
     : title_(std::move(title)), item_(std::move(item)), operation_(std::move(operation)), leadInMs_(leadInMs),
       items_(items), totalMs_(leadInMs + itemsMs) {}
 
-ProgressPlan ProgressPlan::Transfer(const std::vector<int> &values) {
+ProgressPlan ProgressPlan::Transfer(std::span<const std::uint8_t> keyed) {
   double itemsMs = 0;
-  for (int v : values) itemsMs += ByteKeyingMs(v);
-  return ProgressPlan("Übertragung", "Byte", "Übertragung", 0, static_cast<int>(values.size()), itemsMs);
+  for (const std::uint8_t v : keyed) itemsMs += devicelink::ByteKeyingMs(v);
+  return ProgressPlan("Übertragung", "Byte", "Übertragung", 0, static_cast<int>(keyed.size()), itemsMs);
 }
 
 ProgressPlan ProgressPlan::PageSelection(int pages) {
   // Whole milliseconds throughout, so the product is exact.
   const int counted = std::max(pages, 0);
-  return ProgressPlan("Seite auswählen", "Seite", "Seitenwahl", kRestartMs, counted, counted * kPageMs);
+  return ProgressPlan("Seite auswählen", "Seite", "Seitenwahl", devicelink::kRestartMs, counted,
+                      counted * devicelink::kPageMs);
 }
 
 Progress ProgressPlan::At(double doneMs, int itemsDone) const {
   Progress progress;
   progress.title = title_;
-  progress.fraction = totalMs_ > 0 ? std::clamp(doneMs / totalMs_, 0.0, 1.0) : 1.0;
-  progress.percent = static_cast<int>(std::floor(progress.fraction * 100.0));
+  const double fraction = totalMs_ > 0 ? std::clamp(doneMs / totalMs_, 0.0, 1.0) : 1.0;
+  progress.percent = static_cast<int>(std::floor(fraction * 100.0));
   const std::string left = " – noch " + DurationText(totalMs_ - doneMs);
   if (doneMs < leadInMs_ || Items() == 0) {
     progress.text = "Neustart" + left;
@@ -61,4 +71,4 @@ std::string LongPageSelectionQuestion(int pages) {
          ". Fortfahren?";
 }
 
-}  // namespace opgrid::devicelink
+}  // namespace opgrid::window

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#ifndef OPGRID_DEVICELINK_LEADING_NUMBER_H
-#define OPGRID_DEVICELINK_LEADING_NUMBER_H
+#ifndef OPGRID_WINDOW_LEADING_NUMBER_H
+#define OPGRID_WINDOW_LEADING_NUMBER_H
 
 #include <string_view>
 
-namespace opgrid::devicelink {
+namespace opgrid::window {
 
 // The number with which `text` begins: blanks (spaces, tabs) before it are
 // skipped, then one optional sign, decimal digits and at most one decimal
@@ -13,6 +13,6 @@ namespace opgrid::devicelink {
 // locale. " 74" gives 74, "2.9" 2.9, "3x" 3, "abc" and "" 0, "1e3" 1.
 double LeadingNumber(std::string_view text);
 
-}  // namespace opgrid::devicelink
+}  // namespace opgrid::window
 
-#endif  // OPGRID_DEVICELINK_LEADING_NUMBER_H
+#endif  // OPGRID_WINDOW_LEADING_NUMBER_H
