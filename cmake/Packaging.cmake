@@ -64,9 +64,10 @@ set(deb_version "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME opgrid)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION electronics)
 # opgrid loads liblineio.so.1 by name at run time, which shlibdeps cannot see;
-# the window draws in Liberation Sans.
+# the window draws in Liberation Sans and shows Qt's own texts from Qt's
+# German translation.
 set(CPACK_COMPONENT_PROGRAM_DEPENDS library)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "programming aid for a 4-bit controller board
 opgrid composes programs for a small 4-bit controller board (HT46F47 with
 YKV firmware) that is otherwise programmed by hand with its two keys. Every

@@ -26,6 +26,7 @@ want() { # <package file> <dependency line, as a regular expression>
 }
 want "$program" "liblineio1 \(= $version\)"
 want "$program" "fonts-liberation2"
+want "$program" "qt6-translations-l10n"
 want "$program" "libqt6widgets6 \(>= [0-9.~+a-z-]+\)"
 want "$program" "libc6 \(>= [0-9.~+a-z-]+\)"
 want "$library" "libc6 \(>= [0-9.~+a-z-]+\)"
