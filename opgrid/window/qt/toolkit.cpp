@@ -47,8 +47,10 @@ void AwaitPooledThreads() {
 
 // Qt's own texts (the file dialogs, the text boxes' context menus with their
 // shortcuts, the standard buttons) in German, as the rest of the window is,
-// whatever the locale.
+// whatever the locale. The file dialogs are Qt's own too: a desktop's native
+// dialog (through a platform theme) would speak the desktop's language.
 void LoadQtGermanTexts() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QCoreApplication *application = QCoreApplication::instance();
   const QString name = QStringLiteral("qtbase_de");
   if (application->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly) != nullptr) return;

@@ -15,10 +15,10 @@ inline constexpr const char *kSubstituteFamily = "Liberation Sans";
 
 // Call after the QApplication exists and before any widget is made:
 // installs Qt's German translation (qtbase_de.qm from Qt's translations
-// folder), substitutes "MS Sans Serif", selects the Fusion style and makes
-// the window's standard font the application's. The first call also has the
-// program wait at exit, at most 2 s, until the threads of Qt's global thread
-// pool have ended.
+// folder) and keeps to Qt's own dialogs, substitutes "MS Sans Serif",
+// selects the Fusion style and makes the window's standard font the
+// application's. The first call also has the program wait at exit, at most
+// 2 s, until the threads of Qt's global thread pool have ended.
 void PrepareToolkit();
 
 // The font of every control that has none of its own: Liberation Sans at

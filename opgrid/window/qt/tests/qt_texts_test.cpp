@@ -50,7 +50,6 @@ TEST(QtTexts, FileDialogsAreGerman) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(row.mode);
     EXPECT_EQ(ButtonTexts(dialog), row.buttons);
     EXPECT_EQ(LabelTexts(dialog), "Suchen in: | Datei&name: | Dateien des Typs:");
