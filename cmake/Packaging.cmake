@@ -4,8 +4,9 @@
 #   library      liblineio.so.1 (lineio.dll on Windows)
 #   development  the liblineio.so link, lineio.h, lineio.pc, the CMake package
 # On Linux `cpack -G DEB` gives three .debs (opgrid, liblineio1, liblineio-dev);
-# build them from a tree configured with -DCMAKE_INSTALL_PREFIX=/usr, as
-# scripts/package-linux.sh does. On Windows `cpack -G ZIP` gives one zip with
+# build them from a tree configured with -DCMAKE_INSTALL_PREFIX=/usr, as the
+# linux preset's build/ is (cpack --preset package, scripts/package-linux.sh).
+# On Windows `cpack -G ZIP` (cpack --preset package-win32) gives one zip with
 # opgrid.exe, lineio.dll, LIESMICH.txt and LICENSE.txt.
 
 set(OPGRID_PACKAGE_MAINTAINER "the opgrid developers <opgrid@example.org>" CACHE STRING
@@ -113,13 +114,13 @@ break, read CTS, DSR, RI and DCD; and a millisecond clock whose delay sleeps,
 then spins. On Linux it names ports COM1 to COM255.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblineio-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
 # Programs built against lineio ask for the library's own version.
 if(TARGET lineio)
   get_target_property(lineio_version lineio VERSION)
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" lineio_major_minor "${lineio_version}")
 endif()
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "serial port library for the modem lines - development files
 lineio puts a serial port behind 43 flat C functions for two port slots and
 a millisecond clock whose delay sleeps, then spins.
