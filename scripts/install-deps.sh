@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# install-deps.sh [linux] [windows] [package] [icons]
+# install-deps.sh [linux] [windows] [package] [icons] [screenshot]
 # Installs the Debian/Ubuntu packages that the build and the tests need, and
 # only those that are missing; does nothing (and asks apt nothing) when all are
 # there. Uses sudo when not run as root.
@@ -9,22 +9,26 @@ set -euo pipefail
 linux_packages=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev fonts-liberation2
+  qt6-base-dev qt6-translations-l10n fonts-liberation2
   xvfb xauth openbox python3-xlib
   dpkg-dev file desktop-file-utils appstream
   srecord binutils python3-intelhex
 )
 # srecord (srec_cat), binutils (objcopy) and python3-intelhex write the
 # Intel HEX files of other tools that the editor's tests open.
-# linux above also has what the packaging tests need: dpkg-dev
+# qt6-translations-l10n has Qt's German texts (qtbase_de.qm), which the
+# window loads. linux above also has what the packaging tests need: dpkg-dev
 # (dpkg-shlibdeps) and file for CPack's .debs, desktop-file-validate and
 # appstreamcli for the installed desktop files; openbox and python3-xlib for
 # the check of the running window under Xvfb (repaint, _NET_WM_PING, the
-# progress dialog) and the screenshots. package adds lintian and
-# fakeroot for scripts/package-linux.sh.
-package_packages=(lintian fakeroot)
+# progress dialog) and the screenshots. package adds lintian, with which the
+# packaging tests of the linux preset's tree check the Debian packages.
+package_packages=(lintian)
 # The icons, made by hand with scripts/make-icons.sh (not by the build).
 icon_packages=(librsvg2-bin icoutils)
+# ImageMagick turns the Windows window's bitmap into docs/opgrid-windows.png
+# (scripts/windows-app-tests.sh --screenshot).
+screenshot_packages=(imagemagick)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
 # for the linked pseudo-terminal pair that stands in for two COM ports there,
 # zip for the hand-out archive, openbox and python3-xlib for the check of the
@@ -38,6 +42,7 @@ for group in "${@:-linux}"; do
     windows) want+=("${windows_packages[@]}") ;;
     package) want+=("${package_packages[@]}") ;;
     icons) want+=("${icon_packages[@]}") ;;
+    screenshot) want+=("${screenshot_packages[@]}") ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # package-windows.sh
-# Cross-builds opgrid.exe and lineio.dll for 32-bit Windows (MinGW-w64 i686,
-# Release, in build-win32-release/), installs them stripped with LIESMICH.txt
-# and LICENSE.txt into dist/opgrid-win32/ (cmake --install --strip) and packs
-# the same into dist/opgrid-<version>-win32.zip (CPack): everything a Windows
-# user needs, to be copied into any folder. Checks that both binaries import
-# only the system's own DLLs and carry their resources (version; opgrid.exe
-# also its icon and its manifest). Exits non-zero on any failure.
+# The Windows hand-out, from the win32 preset's tree (build-win32/, MinGW-w64
+# i686, RelWithDebInfo; only opgrid.exe and lineio.dll are built here):
+# installs both stripped with LIESMICH.txt and LICENSE.txt into
+# dist/opgrid-win32/ (cmake --install --strip) and packs the same into
+# dist/opgrid-<version>-win32.zip (CPack, package preset package-win32):
+# everything a Windows user needs, to be copied into any folder. Checks that
+# both binaries import only the system's own DLLs and carry their resources
+# (version; opgrid.exe also its icon and its manifest). Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh windows
+# shellcheck source=lib/presets.sh
+. scripts/lib/presets.sh
 
-build=$root/build-win32-release
+build=$root/build-win32
 dist=$root/dist
 folder=$dist/opgrid-win32
 fail() { echo "package-windows.sh: $*" >&2; exit 1; }
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DOPGRID_BUILD_TESTS=OFF -DOPGRID_BUILD_BENCHMARKS=OFF -UCMAKE_INSTALL_BINDIR >/dev/null
-cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target opgrid lineio
+build_preset win32 opgrid lineio
 
 rm -rf "$folder" "$dist"/opgrid-win32.zip "$dist"/opgrid-*-win32.zip
 for component in program library; do
@@ -49,7 +51,8 @@ for want in 'Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>PerMonitorV
   grep -qF "$want" <<<"$manifest" || fail "opgrid.exe's manifest lacks $want"
 done
 
-(cd "$build" && cpack -G ZIP -B "$build/packages" >/dev/null)
+rm -rf "$build/packages"
+cpack --preset package-win32 >/dev/null
 cp "$build"/packages/opgrid-*-win32.zip "$dist/"
 zip=$(ls "$dist"/opgrid-*-win32.zip)
 unzip -l "$zip"

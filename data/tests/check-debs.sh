@@ -26,6 +26,7 @@ want() { # <package file> <dependency line, as a regular expression>
 }
 want "$program" "liblineio1 \(= $version\)"
 want "$program" "fonts-liberation2"
+want "$program" "qt6-translations-l10n"
 want "$program" "libqt6widgets6 \(>= [0-9.~+a-z-]+\)"
 want "$program" "libc6 \(>= [0-9.~+a-z-]+\)"
 want "$library" "libc6 \(>= [0-9.~+a-z-]+\)"
@@ -40,7 +41,7 @@ for package in "$program" "$library" "$development"; do dpkg -x "$package" "$roo
 for path in usr/bin/opgrid usr/share/applications/org.opgrid.opgrid.desktop \
   usr/share/metainfo/org.opgrid.opgrid.metainfo.xml usr/share/man/man1/opgrid.1.gz \
   usr/share/icons/hicolor/256x256/apps/org.opgrid.opgrid.png usr/share/icons/hicolor/scalable/apps/org.opgrid.opgrid.svg \
-  usr/include/lineio.h usr/share/doc/opgrid/copyright usr/share/doc/liblineio1/changelog.Debian.gz \
+  usr/include/lineio.h usr/share/doc/opgrid/copyright usr/share/doc/liblineio1/changelog.gz \
   usr/share/doc/liblineio-dev/copyright; do
   [ -e "$root/$path" ] || fail "the packages install no /$path"
 done

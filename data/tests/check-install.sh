@@ -43,8 +43,14 @@ cmake -DPROGRAM="$prefix/bin/opgrid" -DREADELF="$readelf" -DINSTALLED_RUNPATH="\
 desktop-file-validate "$prefix/share/applications/org.opgrid.opgrid.desktop" || fail "the desktop entry is not valid"
 grep -qx 'Categories=Development;Electronics;' "$prefix/share/applications/org.opgrid.opgrid.desktop" ||
   fail "the desktop entry's categories are not Development;Electronics;"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.opgrid.opgrid.metainfo.xml" ||
+appstreamcli validate --pedantic "$prefix/share/metainfo/org.opgrid.opgrid.metainfo.xml" ||
   fail "the AppStream metainfo is not valid"
+
+# The CMake package, pkg-config and the library's file name give one version.
+cmake_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/$libdir/cmake/lineio/lineioConfigVersion.cmake")
+pc_version=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --modversion lineio)
+[ -n "$cmake_version" ] && [ "$cmake_version" = "$pc_version" ] && [ -f "$prefix/$libdir/liblineio.so.$cmake_version" ] ||
+  fail "the CMake package ($cmake_version), lineio.pc ($pc_version) and the library's file name disagree"
 
 # A program built against the installed lineio: CMake's package, then pkg-config.
 cmake -S "$here/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \

@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
-# cmake -DBUILD=<build> -DSCRATCH=<folder> -DCHECK=<check-debs.sh> -DSHIM=<shim> -P make_and_check_debs.cmake
-# Builds the .debs from BUILD with CPack into SCRATCH and checks them.
+# cmake -DBUILD=<build> -DSCRATCH=<folder> -DCHECK=<check-debs.sh> -DSHIM=<shim> [-DLINTIAN=<lintian>]
+#       -P make_and_check_debs.cmake
+# Builds the .debs from BUILD with CPack into SCRATCH and checks them; with
+# LINTIAN, lintian checks them too: any error or warning fails, the rest is
+# shown.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND cpack -G DEB --config ${BUILD}/CPackConfig.cmake -B ${SCRATCH}/packages
@@ -11,4 +14,13 @@ endif()
 execute_process(COMMAND ${CHECK} ${SCRATCH}/packages ${SHIM} ${SCRATCH} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the packages are not right")
+endif()
+if(LINTIAN)
+  file(GLOB debs ${SCRATCH}/packages/*.deb)
+  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-level ">=pedantic" ${debs}
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "lintian reports the errors or warnings above")
+  endif()
+  message(STATUS "lintian: no error and no warning")
 endif()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the window needs from Qt before its first widget exists: the font that
 // stands in for "MS Sans Serif" and one fixed widget style, so that the
-// pixel-exact layout looks the same on every desktop.
+// pixel-exact layout looks the same on every desktop, and Qt's own texts in
+// German.
 #ifndef OPGRID_WINDOW_QT_TOOLKIT_H
 #define OPGRID_WINDOW_QT_TOOLKIT_H
 
@@ -12,9 +13,12 @@ namespace opgrid::window {
 // The family that is drawn wherever the layout names "MS Sans Serif".
 inline constexpr const char *kSubstituteFamily = "Liberation Sans";
 
-// Call once, after the QApplication exists and before any widget is made:
-// substitutes "MS Sans Serif", selects the Fusion style and makes the
-// window's standard font the application's.
+// Call after the QApplication exists and before any widget is made:
+// installs Qt's German translation (qtbase_de.qm from Qt's translations
+// folder) and keeps to Qt's own dialogs, substitutes "MS Sans Serif",
+// selects the Fusion style and makes the window's standard font the
+// application's. The first call also has the program wait at exit, at most
+// 2 s, until the threads of Qt's global thread pool have ended.
 void PrepareToolkit();
 
 // The font of every control that has none of its own: Liberation Sans at
