@@ -263,11 +263,8 @@ class RendererDriver {
 // The ports of a fresh window unless a test names others: the computer's own
 // COM1.
 inline std::vector<opgrid::ports::Port> OnboardPort() {
-  opgrid::ports::Port com1;
-  com1.number = 1;
-  com1.device = "/dev/ttyS0";
-  com1.description = "Serielle Schnittstelle";
-  return {com1};
+  using opgrid::ports::PortState, opgrid::ports::NoNumber;
+  return {{1, PortState::kPresent, NoNumber::kNone, "/dev/ttyS0", "Serielle Schnittstelle", {}, {}, {}}};
 }
 
 // A fresh window, shown, with an empty program and the program's own device

@@ -1057,21 +1057,15 @@ TEST_F(WindowBehaviour, NeuesProgrammAsksFirstWhenTheProgramWasChanged) {
 using opgrid::ports::Port;
 using opgrid::ports::PortState;
 
-Port PortOf(int number, const char *device, const char *description, PortState state = PortState::kPresent) {
-  Port port;
-  port.number = number;
-  port.state = state;
-  port.device = device;
-  port.description = description;
-  return port;
+Port PortOf(int number, std::string device, std::string description, PortState state = PortState::kPresent) {
+  return {number, state, opgrid::ports::NoNumber::kNone, std::move(device), std::move(description), {}, {}, {}};
 }
 
 const Port kCom1 = PortOf(1, "/dev/ttyS0", "Serielle Schnittstelle");
 const Port kCom3 = PortOf(3, "/dev/ttyUSB0", "FT232R USB UART (FTDI)");
 // A map entry whose adapter is not plugged in: it keeps its number, but is
 // not offered.
-const Port kCom4 =
-    PortOf(4, "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0", "", PortState::kUnplugged);
+const Port kCom4 = PortOf(4, "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0", "", PortState::kUnplugged);
 const Port kCom5 = PortOf(5, "/dev/ttyUSB1", "USB Serial (1a86)");
 const Port kCom9 = PortOf(9, "/dev/ttyUSB2", "CP2102 USB to UART Bridge Controller (Silicon Labs)");
 const std::vector<Port> kPorts{kCom1, kCom3, kCom4, kCom5};
@@ -1130,28 +1124,23 @@ TEST_F(WindowBehaviour, UpAndDownInThePortBoxStepToTheNextOrPreviousPortThere) {
   EXPECT_TRUE(window_->DeviceCalls().empty());
 }
 
+// The texts for every kind of port are the port texts' tests; here the
+// window shows them and follows what is typed.
 TEST_F(WindowBehaviour, ThePortBoxsTooltipAndDescriptionSayWhatTheTypedNumberStandsFor) {
   window_->ports = kPorts;
-  const struct {
-    const char *typed;
-    const char *said;
-  } kCases[] = {
-      {"3", "COM3: FT232R USB UART (FTDI), /dev/ttyUSB0"},
-      {"1", "COM1: Serielle Schnittstelle, /dev/ttyS0"},
-      {"7", "COM7: nicht vorhanden"},
-      {"4", "COM4: nicht angeschlossen, /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"},
-      {"0", "Keine COM-Nummer (1 bis 255)"},
+  // What the box says once `typed` is typed: its description, which its
+  // tooltip says too.
+  const auto said = [&](const char *typed) {
+    window_->Type("Text2", typed);
+    const std::string description = window_->AccessibleDescription("Text2");
+    EXPECT_EQ(window_->ToolTip("Text2"), description) << typed;
+    return description;
   };
-  for (const auto &row : kCases) {
-    SCOPED_TRACE(row.typed);
-    window_->Type("Text2", row.typed);
-    EXPECT_EQ(window_->AccessibleDescription("Text2"), row.said);
-    EXPECT_EQ(window_->ToolTip("Text2"), row.said);
-  }
+  EXPECT_EQ(said("3"), "COM3: FT232R USB UART (FTDI), /dev/ttyUSB0");
+  EXPECT_EQ(said("7"), "COM7: nicht vorhanden");
+  EXPECT_EQ(said("9"), "COM9: nicht vorhanden");
   // The adapter plugged in after the number was typed: the tooltip reads
   // the ports again as it shows, and the description follows.
-  window_->Type("Text2", "9");
-  EXPECT_EQ(window_->AccessibleDescription("Text2"), "COM9: nicht vorhanden");
   window_->ports.push_back(kCom9);
   const std::string plugged = "COM9: CP2102 USB to UART Bridge Controller (Silicon Labs), /dev/ttyUSB2";
   EXPECT_EQ(window_->ToolTip("Text2"), plugged);
@@ -1159,7 +1148,8 @@ TEST_F(WindowBehaviour, ThePortBoxsTooltipAndDescriptionSayWhatTheTypedNumberSta
 }
 
 // "1" as the box always showed, but for the one port there is when that is
-// not COM1; a failed open keeps its message.
+// not COM1 (the rule's cases are the port texts' tests); "Open" opens what
+// the box shows, and a failed open keeps its message.
 TEST_F(WindowDevice, AtStartThePortBoxNamesTheOnePortThereIsUnlessItIsCom1) {
   const struct {
     const char *name;
@@ -1167,11 +1157,8 @@ TEST_F(WindowDevice, AtStartThePortBoxNamesTheOnePortThereIsUnlessItIsCom1) {
     const char *text;
   } kCases[] = {
       {"no port", {}, "1"},
-      {"COM1 alone", {kCom1}, "1"},
-      {"one adapter and no COM1", {kCom3}, "3"},
-      {"COM1 and an adapter", {kCom1, kCom3}, "1"},
-      {"two adapters", {kCom3, kCom5}, "1"},
       {"one adapter beside an unplugged one", {kCom3, kCom4}, "3"},
+      {"COM1 and an adapter", {kCom1, kCom3}, "1"},
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.name);

@@ -97,9 +97,10 @@ class WindowLogicTest : public ::testing::Test {
     logic_.SetFileDialogs(&dialogs_);
     // COM1 and one adapter, never the system's own ports.
     logic_.SetPortSource([] {
-      ports::Port com1{1, ports::PortState::kPresent, ports::NoNumber::kNone, "/dev/ttyS0", "Serielle Schnittstelle"};
-      ports::Port com3{3, ports::PortState::kPresent, ports::NoNumber::kNone, "/dev/ttyUSB0", "USB Serial"};
-      return std::vector<ports::Port>{com1, com3};
+      using ports::PortState, ports::NoNumber;
+      return std::vector<ports::Port>{
+          {1, PortState::kPresent, NoNumber::kNone, "/dev/ttyS0", "Serielle Schnittstelle", {}, {}, {}},
+          {3, PortState::kPresent, NoNumber::kNone, "/dev/ttyUSB0", "USB Serial", {}, {}, {}}};
     });
   }
   Changes Click(std::string_view name) { return logic_.Perform(ClickAction(name)); }
