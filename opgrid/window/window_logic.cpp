@@ -233,7 +233,7 @@ std::vector<MenuEntry> WindowLogic::ContextMenu(std::string_view control) const 
   std::vector<MenuEntry> entries;
   if (Busy() || !HasContextMenu(control)) return entries;
   if (control == kPortBox) {
-    entries.push_back({std::string(ports::kMenuHeading), Action{}});
+    entries.push_back({std::string(ports::kMenuHeading), Action{}, true});
     for (const ports::MenuEntry &port : ports::MenuEntries(ports_())) {
       Action choose{Command::ChoosePort};
       choose.text = std::to_string(port.number);

@@ -158,11 +158,11 @@ struct Changes {
 std::string_view ViewControl(editor::View view);
 
 // An entry of a context menu: its text (the command, a tab, the shortcut's
-// text) and the action it starts. An entry without an action (Command::None)
-// is the menu's heading: shown, but not chosen.
+// text) and the action it starts; or the menu's heading, shown but not chosen.
 struct MenuEntry {
   std::string text;
   Action action;
+  bool heading = false;
 };
 
 // The toolkit's modal dialogs of the file commands. A renderer supplies its

@@ -383,7 +383,7 @@ void Form1::ShowContextMenu(std::string_view control, QMenu *own, const QPoint &
   // cannot be chosen.
   for (const MenuEntry &entry : entries) {
     added.push_back(shown->addAction(FromUtf8(entry.text)));
-    added.back()->setEnabled(entry.action.command != Command::None);
+    added.back()->setEnabled(!entry.heading);
   }
   QAction *chosen = shown->exec(globalPos);
   for (std::size_t i = 0; i < added.size(); ++i) {

@@ -439,9 +439,9 @@ void Form::CreateControls() {
   PlaceLabels();
 }
 
-// A static text names the control that follows it in the order of the
-// children (the system's accessible objects take a name from it, and
-// UI Automation its label); the tab order moved the labels away.
+// A static text labels the control that follows it in the order of the
+// children: the system's accessible objects look for a control's label
+// there. The tab order above moved the labels away.
 void Form::PlaceLabels() {
   std::vector<std::string_view> labelled;
   for (const LabelTie &tie : LabelTies()) {
@@ -966,7 +966,7 @@ void Form::ShowContextMenu(HWND control, LPARAM where) {
   }
   // The heading cannot be chosen.
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const UINT heading = entries[i].action.command == Command::None ? MF_GRAYED : 0;
+    const UINT heading = entries[i].heading ? MF_GRAYED : 0;
     AppendMenuW(menu, MF_STRING | heading, static_cast<UINT_PTR>(kFirstMenuEntryId + static_cast<int>(i)),
                 WideFromUtf8(entries[i].text).c_str());
   }

@@ -241,9 +241,9 @@ TEST_F(FormTest, EchoKeepsTheUsersCaret) {
   EXPECT_EQ(WindowText(text), "0: 11  Port=1\r\n\r\n1: 10   Port=0\r\n");
 }
 
-// A static text names the control right after it in the order of the
-// children, as the system's accessible objects and UI Automation read it:
-// "COM" stands before the port box and "YKV:" before the outputs digit. The
+// A static text labels the control right after it in the order of the
+// children, where the system's accessible objects look for a label: "COM"
+// stands before the port box and "YKV:" before the outputs digit. The
 // port box's description says what the typed number stands for; its access
 // key stays its keyboard shortcut.
 TEST_F(FormTest, LabelsStandRightBeforeWhatTheyNameAndThePortBoxKeepsItsShortcut) {
