@@ -138,10 +138,10 @@ std::vector<GridButtonSpec> LayOutGrid() {
 }
 
 // Alt with these letters: the first letter of a word of the caption, or of
-// the label that names the box.
+// the label that names the box; and the names for screen readers.
 constexpr std::array kAccess = std::to_array<ControlAccess>({
-    {"List1", 'L'},
-    {"List2", 'L'},
+    {"List1", 'L', "Listing"},
+    {"List2", 'L', "YKV-Bytes"},
     {"Text3", 'L', "Listing als Text"},
     {"Command195", 'F'},
     {"Command115", 'Z'},
@@ -156,8 +156,18 @@ constexpr std::array kAccess = std::to_array<ControlAccess>({
     {"Command90", 'S'},
     {"Command89", 'R'},
     {"Command189", 'C'},
-    {"Text2", 'M', "Schnittstelle (COM-Nummer)", Command::OpenPort},
+    {"Text2", 'M', "Schnittstelle (COM-Nummer)", Command::OpenPort, true},
+    // The digit of the board's outputs: its caption is the value.
+    {"Label21", 0, "Ausgänge des Boards"},
 });
+
+// "COM" names the port box and the port's state stands beside it; "YKV:"
+// stands over the outputs digit, centred on it.
+constexpr LabelTie kLabelTies[] = {
+    {"Label10", "Text2"},
+    {"Label11", "Text2"},
+    {"Label23", "Label21"},
+};
 
 struct FileCommandKey {
   Command command;
@@ -356,6 +366,8 @@ std::string_view GridNeighbour(std::string_view from, GridMove move) {
 }
 
 std::span<const ControlAccess> AccessTable() { return kAccess; }
+
+std::span<const LabelTie> LabelTies() { return kLabelTies; }
 
 const ControlAccess *FindAccess(std::string_view control) {
   for (const ControlAccess &access : kAccess) {

@@ -76,6 +76,9 @@ enum class Command {
   Answer,                 // the message box was dismissed, or the question answered
   PressKey,               // a key of the keyboard's navigation, in a control
   AccessKey,              // Alt with a letter
+  WindowShown,            // the window is shown: the first time, the port box gets its text at start
+  ChoosePort,             // an entry of the port box's menu: its number goes into the box
+  ShowToolTip,            // the tooltip of a control is about to show
 };
 
 struct ControlSpec {
@@ -232,11 +235,26 @@ std::string_view GridNeighbour(std::string_view from, GridMove move);
 struct ControlAccess {
   std::string_view control;
   char accessKey;                        // an upper-case letter, or 0
-  std::string_view accessibleName = {};  // where no caption names the control
+  std::string_view accessibleName = {};  // where no caption names the control, or the caption is a value
   Command onEnter = Command::None;       // the Enter key in the text box
+  // The tooltip and the accessible description are the logic's
+  // (Change::SetDescription), asked for again each time the tooltip is about
+  // to show (Command::ShowToolTip); the access key is then the keyboard
+  // shortcut only.
+  bool toolTip = false;
 };
 
 std::span<const ControlAccess> AccessTable();
+
+// A label tied to the control it names or describes, for screen readers: the
+// label's buddy on Qt. On Windows a static text names the control that
+// follows it in the order of the children, so the first label of a control
+// stands right before it there (a control has one label only).
+struct LabelTie {
+  std::string_view label;
+  std::string_view control;
+};
+std::span<const LabelTie> LabelTies();
 
 // The program file commands, in the order of the context menu of List1, List2
 // and Text3: the command, the menu entry's text, the shortcut's text shown

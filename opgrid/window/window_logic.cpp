@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "ports/port_texts.h"
 #include "window/scoped_flag.h"
 
 namespace opgrid::window {
@@ -13,6 +14,8 @@ namespace {
 
 // The control that shows each view, in the order of editor::View.
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
+// The box of the port number that "Open" opens.
+constexpr std::string_view kPortBox = "Text2";
 
 bool IsListingBox(std::string_view control) {
   return std::find(std::begin(kViewControls), std::end(kViewControls), control) != std::end(kViewControls);
@@ -159,6 +162,14 @@ Action AnswerAction(bool yes) {
   return action;
 }
 
+Action ShownAction() { return {Command::WindowShown}; }
+
+Action ToolTipAction(std::string_view control) {
+  Action action{Command::ShowToolTip};
+  action.control = control;
+  return action;
+}
+
 Action OpenFileAction(std::filesystem::path file) {
   Action action{Command::OpenProgramFile};
   action.file = std::move(file);
@@ -189,7 +200,10 @@ std::string_view ViewControl(editor::View view) { return kViewControls[static_ca
 // --- The logic ----------------------------------------------------------------------
 
 WindowLogic::WindowLogic(editor::ProgramListing &listing, FileTextEncoding fileText)
-    : listing_(listing), fileText_(std::move(fileText)), document_(listing_, *this) {
+    : listing_(listing),
+      fileText_(std::move(fileText)),
+      ports_([] { return ports::ListPorts(); }),
+      document_(listing_, *this) {
   for (const ControlSpec &control : FormControls()) {
     if (control.kind == ControlKind::OptionButton && control.markedAtStart) markedView_ = control.name;
     if (control.onChange == Command::TypeText) typed_.emplace_back(control.name, std::string(control.text));
@@ -213,9 +227,20 @@ Changes WindowLogic::TakeDeviceReports() {
   return collecting.Done();
 }
 
+bool WindowLogic::HasContextMenu(std::string_view control) { return IsListingBox(control) || control == kPortBox; }
+
 std::vector<MenuEntry> WindowLogic::ContextMenu(std::string_view control) const {
   std::vector<MenuEntry> entries;
-  if (Busy() || !IsListingBox(control)) return entries;
+  if (Busy() || !HasContextMenu(control)) return entries;
+  if (control == kPortBox) {
+    entries.push_back({std::string(ports::kMenuHeading), Action{}, true});
+    for (const ports::MenuEntry &port : ports::MenuEntries(ports_())) {
+      Action choose{Command::ChoosePort};
+      choose.text = std::to_string(port.number);
+      entries.push_back({port.text, std::move(choose)});
+    }
+    return entries;
+  }
   for (const FileCommand &file : FileCommands()) {
     entries.push_back({std::string(file.menuText) + "\t" + file.shortcutText, Action{file.command}});
   }
@@ -238,6 +263,10 @@ void WindowLogic::Handle(const Action &action) {
     case Command::TypeText:
       // What the box shows, also while busy: an operation reads it later.
       if (std::string *typed = TypedText(action.control)) *typed = action.localText;
+      if (action.control == kPortBox) DescribePortBox(ports_());
+      return;
+    case Command::ShowToolTip:
+      if (action.control == kPortBox) DescribePortBox(ports_());
       return;
     case Command::Answer:
       Answered(action.yes);
@@ -294,6 +323,17 @@ void WindowLogic::HandleWhileIdle(const Action &action) {
     case Command::AccessKey:
       pending_.passOn = !TakeAccessKey(action.letter);
       break;
+    case Command::WindowShown:
+      // At start the box names the one port there is, unless that is COM1
+      // (or there are several, or none): then it stays at 1.
+      if (!std::exchange(shown_, true)) {
+        const std::vector<ports::Port> ports = ports_();
+        ShowPortText(ports::StartPortText(ports), ports);
+      }
+      break;
+    case Command::ChoosePort:
+      ShowPortText(action.text, ports_());
+      break;
     case Command::OpenProgram:
       RunOnDocument([](editor::ProgramDocument &document) { document.OpenCommand(); });
       DropSupersededSelections(pending_.changes);
@@ -337,13 +377,28 @@ void WindowLogic::ShowView(Command command) {
   }
 }
 
-// The grid's arrow keys, the views' arrow keys and Enter in a text box that
-// starts an operation; every other key is the control's own.
+// The grid's arrow keys and Enter, which clicks a grid button as Space does;
+// the views' arrow keys; Up and Down in the port box, which step to the next
+// or previous port that is there; and Enter in a text box that starts an
+// operation. Every other key is the control's own.
 bool WindowLogic::TakeKey(std::string_view control, Key key) {
   if (key == Key::Enter) {
+    if (FindGridButton(control) != nullptr) {
+      HandleWhileIdle(ClickAction(control));
+      return true;
+    }
     const ControlAccess *access = FindAccess(control);
     if (access == nullptr || access->onEnter == Command::None) return false;
     HandleWhileIdle({access->onEnter});
+    return true;
+  }
+  if (control == kPortBox && (key == Key::Up || key == Key::Down)) {
+    // Where there is no port that way, the box keeps its text.
+    const std::vector<ports::Port> ports = ports_();
+    const std::string &typed = *TypedText(kPortBox);
+    const std::optional<int> next =
+        key == Key::Up ? ports::NextPresentPort(ports, typed) : ports::PreviousPresentPort(ports, typed);
+    if (next) ShowPortText(std::to_string(*next), ports);
     return true;
   }
   const std::optional<GridMove> move = GridMoveOf(key);
@@ -379,6 +434,20 @@ bool WindowLogic::TakeAccessKey(char letter) {
     return true;
   }
   return false;
+}
+
+void WindowLogic::ShowPortText(std::string text, const std::vector<ports::Port> &ports) {
+  std::string &typed = *TypedText(kPortBox);
+  if (typed != text) {
+    // The digits are the same in every encoding.
+    typed = std::move(text);
+    Add({Change::Kind::SetText, kPortBox, typed});
+  }
+  DescribePortBox(ports);
+}
+
+void WindowLogic::DescribePortBox(const std::vector<ports::Port> &ports) {
+  Add({Change::Kind::SetDescription, kPortBox, ports::PortBoxDescription(ports, *TypedText(kPortBox))});
 }
 
 bool WindowLogic::Shown(std::string_view control) const {
@@ -477,7 +546,7 @@ void WindowLogic::StartOperation(Command command) {
   Add({Change::Kind::SetBusy, {}, {}, std::nullopt, true});
   switch (command) {
     case Command::OpenPort:
-      device_->OpenPort(*TypedText("Text2"));
+      device_->OpenPort(*TypedText(kPortBox));
       ++operation.jobs;
       break;
     case Command::SelectPage: {

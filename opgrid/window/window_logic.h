@@ -25,6 +25,7 @@
 #include "editor/instruction_catalogue.h"
 #include "editor/program_document.h"
 #include "editor/program_listing.h"
+#include "ports/port_list.h"
 #include "window/device_texts.h"
 #include "window/layout_table.h"
 
@@ -38,9 +39,10 @@ struct Action {
   Command command = Command::None;
   const editor::CatalogueEntry *entry = nullptr;  // AppendInstruction
   std::optional<int> line = std::nullopt;         // SelectLine
-  std::string text = {};                          // EditListingText, TypeText (UTF-8, CR LF line breaks)
+  std::string text = {};                          // EditListingText, TypeText (UTF-8, CR LF line breaks);
+                                                  // ChoosePort: the number, in decimal
   std::filesystem::path file = {};                // OpenProgramFile
-  std::string_view control = {};                  // the control of the event (TypeText, PressKey)
+  std::string_view control = {};                  // the control of the event (TypeText, PressKey, ShowToolTip)
   std::string localText = {};                     // TypeText: the text in the local 8-bit encoding
   Key key = Key::Enter;                           // PressKey
   char letter = 0;                                // AccessKey: an upper-case letter
@@ -65,6 +67,10 @@ Action CloseAction();
 Action CancelAction();
 // The message box of Changes::dialog was dismissed; `yes` for "Ja".
 Action AnswerAction(bool yes);
+// The window is shown (each time; what happens at start happens the first).
+Action ShownAction();
+// The tooltip of `control` is about to show: its text is asked for now.
+Action ToolTipAction(std::string_view control);
 // A file dropped on the window or named on the command line.
 Action OpenFileAction(std::filesystem::path file);
 // The files dropped on the window (an empty path for one that is no local
@@ -100,6 +106,7 @@ struct Change {
     SetCaption,      // the window's caption becomes `text`
     SetMarked,       // the option button `control` is marked (`on`) or not
     Focus,           // `control` takes the focus as the keyboard gives it (a text box with its text selected)
+    SetDescription,  // `control`'s tooltip and its description for screen readers become `text`
     // `on`: the window shows the busy cursor and drops the user's clicks and
     // keys meant for its controls (its dialogs take theirs); it still repaints,
     // answers the desktop and takes the request to close. Off: input is taken
@@ -151,10 +158,11 @@ struct Changes {
 std::string_view ViewControl(editor::View view);
 
 // An entry of a context menu: its text (the command, a tab, the shortcut's
-// text) and the action it starts.
+// text) and the action it starts; or the menu's heading, shown but not chosen.
 struct MenuEntry {
   std::string text;
   Action action;
+  bool heading = false;
 };
 
 // The toolkit's modal dialogs of the file commands. A renderer supplies its
@@ -198,6 +206,12 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // The device link; unset (nullptr) or alive while set. Without one the
   // device buttons do nothing and the window closes at once.
   void SetDeviceLink(devicelink::DeviceJobs *device) { device_ = device; }
+  // Where the ports are read, each time the port box shows what they are:
+  // its menu, Up and Down, its tooltip and description (when the text
+  // changes and when the tooltip shows) and the text at start. The
+  // program's is ports::ListPorts; tests give a list of their own.
+  using PortSource = std::function<std::vector<ports::Port>()>;
+  void SetPortSource(PortSource ports) { ports_ = std::move(ports); }
   // The dialogs of the file commands; without them every dialog counts as
   // cancelled (and the question as Abbrechen).
   void SetFileDialogs(FileDialogs *dialogs) { dialogs_ = dialogs; }
@@ -214,9 +228,13 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // changed.
   Changes TakeDeviceReports();
 
+  // Whether `control` has a context menu of the window's (instead of the
+  // control's own, where it has one).
+  static bool HasContextMenu(std::string_view control);
   // The context menu of `control`: the file commands in List1, List2 and
-  // Text3, nothing elsewhere and nothing while the window is busy (then no
-  // menu shows).
+  // Text3; in the port box, under its heading, the ports that are there
+  // (read now), each of which puts its number into the box; nothing elsewhere
+  // and nothing while the window is busy (then no menu shows).
   std::vector<MenuEntry> ContextMenu(std::string_view control) const;
   // Whether the window takes a drop of `files` (see DropAction).
   bool TakesDrop(const std::vector<std::filesystem::path> &files) const;
@@ -271,6 +289,9 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   void HandleWhileIdle(const Action &action);
   void ShowView(Command command);
   bool TakeKey(std::string_view control, Key key);
+  // The port box shows `text`, and says what it stands for in `ports`.
+  void ShowPortText(std::string text, const std::vector<ports::Port> &ports);
+  void DescribePortBox(const std::vector<ports::Port> &ports);
   bool TakeAccessKey(char letter);
   bool Shown(std::string_view control) const;
   void CloseWindow();
@@ -299,6 +320,7 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   FileTextEncoding fileText_;
   devicelink::DeviceJobs *device_ = nullptr;
   FileDialogs *dialogs_ = nullptr;
+  PortSource ports_;
   editor::ProgramDocument document_;
 
   Phase phase_;
@@ -313,6 +335,7 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // and the texts typed into the boxes that the operations read.
   std::string_view markedView_;
   std::vector<std::pair<std::string_view, std::string>> typed_;
+  bool shown_ = false;  // the window has been shown
 
   // Set while a file command's dialog is up. Reports that arrive meanwhile
   // show their progress; the first other one waits here, with those after

@@ -176,7 +176,68 @@ QAccessibleInterface *LineListAccessibleFactory(const QString &className, QObjec
   return nullptr;
 }
 
+// A ValueLabel for screen readers: its name, and its caption as a text
+// without a cursor or selection.
+class ValueLabelAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit ValueLabelAccessible(ValueLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Value ? Caption() : QAccessibleWidget::text(kind);
+  }
+
+  void selection(int /*selectionIndex*/, int *startOffset, int *endOffset) const override {
+    *startOffset = 0;
+    *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
+  void removeSelection(int /*selectionIndex*/) override {}
+  void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int /*position*/) override {}
+  QString text(int startOffset, int endOffset) const override {
+    return Caption().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return static_cast<int>(Caption().size()); }
+  QRect characterRect(int /*offset*/) const override { return rect(); }
+  int offsetAtPoint(const QPoint & /*point*/) const override { return 0; }
+  void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
+  QString attributes(int /*offset*/, int *startOffset, int *endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+  }
+
+ private:
+  QString Caption() const { return static_cast<const QLabel *>(widget())->text(); }
+};
+
+QAccessibleInterface *ValueLabelAccessibleFactory(const QString &className, QObject *object) {
+  if (className == QLatin1String(ValueLabel::staticMetaObject.className())) {
+    if (auto *label = qobject_cast<ValueLabel *>(object)) return new ValueLabelAccessible(label);
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+ValueLabel::ValueLabel(QWidget *parent) : QLabel(parent) {
+  static const bool factoryInstalled = (QAccessible::installFactory(&ValueLabelAccessibleFactory), true);
+  (void)factoryInstalled;
+}
+
+void ValueLabel::SetValue(const QString &value) {
+  const QString old = text();
+  setText(value);
+  if (!QAccessible::isActive() || old == value) return;
+  QAccessibleTextUpdateEvent changed(this, 0, old, value);
+  QAccessible::updateAccessibility(&changed);
+}
 
 LineList::LineList(QWidget *parent) : QAbstractItemView(parent) {
   static const bool factoryInstalled = (QAccessible::installFactory(&LineListAccessibleFactory), true);

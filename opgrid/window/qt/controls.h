@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The kinds of control that Qt does not have ready-made in the form the
 // window needs: a push button whose caption wraps onto further lines, a label
-// whose characters stand at given advances, and a list of text lines that takes one more line, or one less, in constant time
-// however long it is.
+// whose characters stand at given advances, a label whose caption is a value
+// that screen readers read beside its name, and a list of text lines that
+// takes one more line, or one less, in constant time however long it is.
 #ifndef OPGRID_WINDOW_QT_CONTROLS_H
 #define OPGRID_WINDOW_QT_CONTROLS_H
 
@@ -44,6 +45,19 @@ class SpacedLabel : public QLabel {
 
  private:
   std::vector<int> advances_;
+};
+
+// A label whose caption is a value, such as the board's outputs: with an
+// accessible name, screen readers still get the caption, as the label's text
+// (a named QLabel gives them its name only).
+class ValueLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit ValueLabel(QWidget *parent = nullptr);
+
+  // Shows `value`, and tells screen readers that the text changed.
+  void SetValue(const QString &value);
 };
 
 // The lines shown by a LineList.

@@ -2,6 +2,8 @@
 #include "window/qt/form1.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QUrl>
 #include <sys/eventfd.h>
@@ -111,7 +114,10 @@ QWidget *CreateControl(const ControlSpec &spec, QWidget *parent) {
   const QString text = FromUtf8(spec.text);
   switch (spec.kind) {
     case ControlKind::Label: {
-      auto *label = spec.name == kColumnDigitsLabel ? new SpacedLabel(parent) : new QLabel(parent);
+      const ControlAccess *access = FindAccess(spec.name);
+      QLabel *label = spec.name == kColumnDigitsLabel                    ? new SpacedLabel(parent)
+                      : access != nullptr && !access->accessibleName.empty() ? new ValueLabel(parent)
+                                                                             : new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
       label->setText(text);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -151,6 +157,20 @@ QWidget *CreateControl(const ControlSpec &spec, QWidget *parent) {
       line->setAutoFillBackground(true);
       return line;
     }
+  }
+  return nullptr;
+}
+
+// Shift+F10 asks for the context menu from the keyboard, as the menu key does.
+bool IsContextMenuKey(const QKeyEvent &event) {
+  return event.key() == Qt::Key_F10 && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+// The window is a frame for screen readers, as a main window is (a plain
+// widget would be a filler).
+QAccessibleInterface *FrameAccessibleFactory(const QString &className, QObject *object) {
+  if (className == QLatin1String(Form1::staticMetaObject.className())) {
+    if (auto *form = qobject_cast<Form1 *>(object)) return new QAccessibleWidget(form, QAccessible::Window);
   }
   return nullptr;
 }
@@ -206,6 +226,8 @@ class Form1::InputBlocker final : public QObject {
 };
 
 Form1::Form1(WindowLogic &logic, QWidget *parent) : QWidget(parent), logic_(logic) {
+  static const bool factoryInstalled = (QAccessible::installFactory(&FrameAccessibleFactory), true);
+  (void)factoryInstalled;
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromUtf8(kWindowCaption));
 #ifdef OPGRID_HAVE_APP_ICON
@@ -305,6 +327,12 @@ void Form1::ConnectControl(const ControlSpec &spec, QWidget *control) {
       if (applying_) return;
       Perform(TextAction(name, text.toStdString(), text.toLocal8Bit().toStdString()));
     });
+    // The window's menu in place of the box's own.
+    if (WindowLogic::HasContextMenu(name)) {
+      edit->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(edit, &QWidget::customContextMenuRequested, this,
+              [this, edit, name](const QPoint &at) { ShowContextMenu(name, nullptr, edit->mapToGlobal(at)); });
+    }
   }
   if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
     connect(box, &QPlainTextEdit::textChanged, this, [this, box, name] {
@@ -351,8 +379,12 @@ void Form1::ShowContextMenu(std::string_view control, QMenu *own, const QPoint &
   if (entries.empty()) return;
   if (!shown->isEmpty()) shown->addSeparator();
   std::vector<QAction *> added;
-  // The text after the tab stands in the menu's shortcut column.
-  for (const MenuEntry &entry : entries) added.push_back(shown->addAction(FromUtf8(entry.text)));
+  // The text after the tab stands in the menu's shortcut column; the heading
+  // cannot be chosen.
+  for (const MenuEntry &entry : entries) {
+    added.push_back(shown->addAction(FromUtf8(entry.text)));
+    added.back()->setEnabled(!entry.heading);
+  }
   QAction *chosen = shown->exec(globalPos);
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (added[i] == chosen) Perform(entries[i].action);
@@ -401,8 +433,10 @@ void Form1::NameForScreenReaders() {
   for (const ControlAccess &access : AccessTable()) {
     QWidget *control = Control<QWidget>(access.control);
     if (!access.accessibleName.empty()) control->setAccessibleName(FromUtf8(access.accessibleName));
-    control->setAccessibleDescription(QString::fromStdString(AccessKeyText(access.accessKey)));
+    // A tooltip of the logic's is also the description (SetDescription).
+    if (!access.toolTip) control->setAccessibleDescription(QString::fromStdString(AccessKeyText(access.accessKey)));
   }
+  for (const LabelTie &tie : LabelTies()) Control<QLabel>(tie.label)->setBuddy(Control<QWidget>(tie.control));
   for (const GridButtonSpec &spec : GridButtons()) {
     auto *button = Control<QPushButton>(spec.name);
     button->setAccessibleName(FromUtf8(spec.accessibleName));
@@ -416,6 +450,15 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
   // logic first.
   if (event->type() == QEvent::FocusIn) {
     if (FindGridButton(NameOf(watched)) != nullptr) SetGridEntry(static_cast<QWidget *>(watched));
+  } else if (event->type() == QEvent::ToolTip) {
+    // The tooltip's text is asked for as it shows; the control then shows it.
+    if (const std::string_view name = NameOf(watched); !name.empty()) Perform(ToolTipAction(name));
+  } else if (event->type() == QEvent::KeyPress && IsContextMenuKey(*static_cast<QKeyEvent *>(event))) {
+    auto *widget = static_cast<QWidget *>(watched);
+    const QPoint at(4, 4);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+    return true;
   } else if (event->type() == QEvent::KeyPress) {
     const std::optional<Key> key = NavigationKey(*static_cast<QKeyEvent *>(event));
     const std::string_view name = key ? NameOf(watched) : std::string_view();
@@ -438,6 +481,11 @@ void Form1::CentreOnScreen() {
 }
 
 void Form1::Perform(const Action &action) { Apply(logic_.Perform(action)); }
+
+void Form1::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) Perform(ShownAction());
+}
 
 void Form1::Wake() {
   // A system call only: the window's event loop sees the counter rise and
@@ -521,6 +569,8 @@ void Form1::ApplyOne(const Change &change) {
       QWidget *control = Control<QWidget>(change.control);
       if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
         box->setPlainText(ShownText(change.text));
+      } else if (auto *value = qobject_cast<ValueLabel *>(control)) {
+        value->SetValue(FromUtf8(change.text));
       } else if (auto *label = qobject_cast<QLabel *>(control)) {
         label->setText(FromUtf8(change.text));
       } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
@@ -545,6 +595,12 @@ void Form1::ApplyOne(const Change &change) {
                                      : FindGridButton(change.control) != nullptr      ? Qt::OtherFocusReason
                                                                                       : Qt::ShortcutFocusReason;
       control->setFocus(reason);
+      break;
+    }
+    case Change::Kind::SetDescription: {
+      QWidget *control = Control<QWidget>(change.control);
+      control->setToolTip(FromUtf8(change.text));
+      control->setAccessibleDescription(FromUtf8(change.text));
       break;
     }
     case Change::Kind::SetBusy:

@@ -320,17 +320,21 @@ TEST(LayoutKeyboard, TabStopsHoldTheGridAndTheOptionsOnceAndReachOpenWithinTen) 
 
 TEST(LayoutAccess, KeysAndNamesBelongToControlsTheUserWorksWith) {
   std::map<char, std::vector<std::string_view>> byKey;
+  const std::vector<std::string_view> order = TabOrder();
   for (const ControlAccess &access : AccessTable()) {
     const ControlSpec *control = FindControl(access.control);
     ASSERT_NE(control, nullptr) << access.control;
-    const std::vector<std::string_view> order = TabOrder();
-    EXPECT_NE(std::find(order.begin(), order.end(), access.control), order.end()) << access.control;
-    EXPECT_TRUE(access.accessKey >= 'A' && access.accessKey <= 'Z') << access.control;
-    byKey[access.accessKey].push_back(access.control);
-    // A text box needs its name here; a button or option has its caption.
-    const bool box = control->kind == ControlKind::TextBox || control->kind == ControlKind::MultiLineTextBox;
-    EXPECT_EQ(!access.accessibleName.empty(), box) << access.control;
-    if (access.onEnter != Command::None) {
+    const bool label = control->kind == ControlKind::Label;
+    // A key belongs to a control the user works with; a label has none.
+    EXPECT_EQ(std::find(order.begin(), order.end(), access.control) != order.end(), !label) << access.control;
+    EXPECT_EQ(access.accessKey >= 'A' && access.accessKey <= 'Z', !label) << access.control;
+    if (!label) byKey[access.accessKey].push_back(access.control);
+    // A text box, a list and a label whose caption is a value need their name
+    // here; a button or option has its caption.
+    const bool named = label || control->kind == ControlKind::TextBox ||
+                       control->kind == ControlKind::MultiLineTextBox || control->kind == ControlKind::ListBox;
+    EXPECT_EQ(!access.accessibleName.empty(), named) << access.control;
+    if (access.onEnter != Command::None || access.toolTip) {
       EXPECT_EQ(control->kind, ControlKind::TextBox) << access.control;
     }
   }
@@ -341,6 +345,7 @@ TEST(LayoutAccess, KeysAndNamesBelongToControlsTheUserWorksWith) {
     }
   }
   EXPECT_EQ(FindAccess("Text2")->onEnter, Command::OpenPort);
+  EXPECT_TRUE(FindAccess("Text2")->toolTip);
   EXPECT_EQ(AccessKeyText('O'), "Alt+O");
   EXPECT_EQ(AccessKeyText(0), "");
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fake_lineio.h"
+#include "ports/port_list.h"
 #include "window/layout_table.h"
 #include "window/window_logic.h"
 
@@ -172,17 +173,21 @@ class RendererDriver {
   // A local file dropped on the window, as the user drops it (the window may
   // refuse it); returns once it has been handled.
   virtual void DropFile(const std::filesystem::path &file) = 0;
-  // Opens the context menu of `control` as a right click does, and returns
-  // its entries' texts (a tab before the shortcut's text), separators left
-  // out, or nothing when no menu shows; chooses the entry `choose` when it is
-  // not empty (its command has run on return), else closes the menu.
-  virtual std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) = 0;
+  // Opens the context menu of `control` as a right click does (with
+  // `shiftF10`, as Shift+F10 does in the control with the focus), and
+  // returns its entries' texts (a tab before the shortcut's text), separators
+  // left out, or nothing when no menu shows; chooses the entry `choose` when
+  // it is not empty (its command has run on return), else closes the menu.
+  virtual std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose,
+                                               bool shiftF10 = false) = 0;
   // The window's file dialogs, scripted by the test.
   virtual ScriptedDialogs &Dialogs() = 0;
   // The texts of the message boxes shown so far, in order, each answered at
   // once: with OK, a question with "Ja" when `answerYes`, else "Nein".
   virtual std::vector<std::string> Messages() const = 0;
   bool answerYes = false;
+  // The ports the window finds each time it reads them (its port source).
+  std::vector<opgrid::ports::Port> ports;
 
   virtual std::vector<std::string> Lines(std::string_view list) const = 0;
   virtual std::optional<int> SelectedLine(std::string_view list) const = 0;
@@ -243,19 +248,29 @@ class RendererDriver {
   virtual std::string Focused() const = 0;
 
   // --- Screen readers -------------------------------------------------------
-  // The name and description that the system's accessibility interface gives
-  // for `control`, and the tooltip that shows on it.
+  // The name, description and value that the system's accessibility
+  // interface gives for `control`, and the tooltip that shows on it (its text
+  // asked for as it shows).
   virtual std::string AccessibleName(std::string_view control) const = 0;
   virtual std::string AccessibleDescription(std::string_view control) const = 0;
-  virtual std::string ToolTip(std::string_view control) const = 0;
+  virtual std::string AccessibleValue(std::string_view control) const = 0;
+  virtual std::string ToolTip(std::string_view control) = 0;
   // The names of the items when the accessibility interface announces
   // `control` as a list; nothing when it does not.
   virtual std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const = 0;
 };
 
+// The ports of a fresh window unless a test names others: the computer's own
+// COM1.
+inline std::vector<opgrid::ports::Port> OnboardPort() {
+  using opgrid::ports::PortState, opgrid::ports::NoNumber;
+  return {{1, PortState::kPresent, NoNumber::kNone, "/dev/ttyS0", "Serielle Schnittstelle", {}, {}, {}}};
+}
+
 // A fresh window, shown, with an empty program and the program's own device
-// link, whose lineio is the recording double (reset, with no calls).
-std::unique_ptr<RendererDriver> MakeRendererDriver();
+// link, whose lineio is the recording double (reset, with no calls), over
+// `ports` from before it is shown.
+std::unique_ptr<RendererDriver> MakeRendererDriver(std::vector<opgrid::ports::Port> ports = OnboardPort());
 
 }  // namespace window_test
 

@@ -16,6 +16,7 @@
 #include "../../editor/tests/test_folder.h"
 #include "editor/instruction_catalogue.h"
 #include "editor/program_listing.h"
+#include "ports/port_texts.h"
 #include "renderer_driver.h"
 #include "window/device_texts.h"
 #include "window/layout_table.h"
@@ -592,9 +593,11 @@ TEST_F(WindowBehaviour, ArrowKeysMoveInsideTheGridWhichIsOneTabStop) {
     window_->Press(move.key);
     EXPECT_EQ(window_->Focused(), move.focused);
   }
-  // Space clicks the button with the focus.
+  // Space clicks the button with the focus, and so does Enter.
   window_->Press(Key::Space);
   EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 12  Port=2"});
+  window_->Press(Key::Enter);
+  EXPECT_EQ(window_->Lines("List1"), (std::vector<std::string>{"0: 12  Port=2", "1: 12  Port=2"}));
   // One Tab leaves the grid; Shift+Tab comes back to the button left last.
   window_->Press(Key::Tab);
   EXPECT_EQ(window_->Focused(), "Command195");
@@ -673,8 +676,11 @@ TEST_F(WindowBehaviour, ScreenReadersGetANameForEveryBoxAndButtonAndTheListingAs
   const struct {
     const char *control;
     const char *name;
-  } kBoxes[] = {{"Text2", "Schnittstelle (COM-Nummer)"}, {"Text4", "Seitenzahl"}, {"Text3", "Listing als Text"}};
+  } kBoxes[] = {{"Text2", "Schnittstelle (COM-Nummer)"}, {"Text4", "Seitenzahl"}, {"Text3", "Listing als Text"},
+                {"List1", "Listing"}, {"List2", "YKV-Bytes"}, {"Label21", "Ausgänge des Boards"}};
   for (const auto &box : kBoxes) EXPECT_EQ(window_->AccessibleName(box.control), box.name);
+  // The outputs digit's name does not hide the digit.
+  EXPECT_EQ(window_->AccessibleValue("Label21"), "0");
   for (const GridButtonSpec &button : GridButtons()) {
     if (!button.visible) continue;
     SCOPED_TRACE(button.name);
@@ -1040,6 +1046,132 @@ TEST_F(WindowBehaviour, NeuesProgrammAsksFirstWhenTheProgramWasChanged) {
     // The new program is unchanged: asked nothing again (a question would
     // find no answer and fail the test).
     if (row.emptied) window_->Click("Command114");
+  }
+}
+
+// --- The port box ------------------------------------------------------------------
+// Over a list of ports that the test gives the window, which reads it afresh
+// every time: the port box's menu, Up and Down, its tooltip and description,
+// and its text at start.
+
+using opgrid::ports::Port;
+using opgrid::ports::PortState;
+
+Port PortOf(int number, std::string device, std::string description, PortState state = PortState::kPresent) {
+  return {number, state, opgrid::ports::NoNumber::kNone, std::move(device), std::move(description), {}, {}, {}};
+}
+
+const Port kCom1 = PortOf(1, "/dev/ttyS0", "Serielle Schnittstelle");
+const Port kCom3 = PortOf(3, "/dev/ttyUSB0", "FT232R USB UART (FTDI)");
+// A map entry whose adapter is not plugged in: it keeps its number, but is
+// not offered.
+const Port kCom4 = PortOf(4, "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0", "", PortState::kUnplugged);
+const Port kCom5 = PortOf(5, "/dev/ttyUSB1", "USB Serial (1a86)");
+const Port kCom9 = PortOf(9, "/dev/ttyUSB2", "CP2102 USB to UART Bridge Controller (Silicon Labs)");
+const std::vector<Port> kPorts{kCom1, kCom3, kCom4, kCom5};
+
+TEST_F(WindowDevice, ThePortBoxsMenuOffersThePortsThereAreAndTheOneChosenIsOpened) {
+  window_->ports = kPorts;
+  const Lines offered{"Vorhandene Schnittstellen", "COM1 – Serielle Schnittstelle", "COM3 – FT232R USB UART (FTDI)",
+                      "COM5 – USB Serial (1a86)"};
+  EXPECT_EQ(window_->ContextMenu("Text2", ""), offered);
+  EXPECT_EQ(window_->ContextMenu("Text2", "", true), offered);
+  window_->ContextMenu("Text2", "COM3 – FT232R USB UART (FTDI)");
+  EXPECT_EQ(window_->Text("Text2"), "3");
+  EXPECT_EQ(window_->AccessibleDescription("Text2"), "COM3: FT232R USB UART (FTDI), /dev/ttyUSB0");
+
+  // Read again for the next menu: an adapter came, another went.
+  window_->ports = {kCom1, kCom5, kCom9};
+  EXPECT_EQ(window_->ContextMenu("Text2", "", true),
+            (Lines{"Vorhandene Schnittstellen", "COM1 – Serielle Schnittstelle", "COM5 – USB Serial (1a86)",
+                   "COM9 – CP2102 USB to UART Bridge Controller (Silicon Labs)"}));
+  window_->ContextMenu("Text2", "COM5 – USB Serial (1a86)", true);
+  EXPECT_EQ(window_->Text("Text2"), "5");
+  window_->Lineio().answers["OPENCOM"] = 1;
+  window_->Click("Command188");
+  ASSERT_TRUE(Idle());
+  ASSERT_FALSE(window_->DeviceCalls().empty());
+  EXPECT_EQ(window_->DeviceCalls().front(), "OPENCOM(COM5:19200,N,8,1)");
+  EXPECT_TRUE(window_->Messages().empty());
+}
+
+TEST_F(WindowBehaviour, UpAndDownInThePortBoxStepToTheNextOrPreviousPortThere) {
+  window_->ports = kPorts;
+  window_->PressAlt('M');
+  ASSERT_EQ(window_->Focused(), "Text2");
+  const struct {
+    const char *typed;  // typed first, or nothing
+    Key key;
+    const char *shown;
+  } kSteps[] = {
+      {nullptr, Key::Up, "3"},   {nullptr, Key::Up, "5"},   {nullptr, Key::Up, "5"},  // none above 5: it stays
+      {nullptr, Key::Down, "3"}, {nullptr, Key::Down, "1"}, {nullptr, Key::Down, "1"},
+      {"4", Key::Up, "5"},       {"4", Key::Down, "3"},  // COM4 is not plugged in
+      {"200", Key::Down, "5"},   {"x", Key::Up, "1"},       {"0", Key::Down, "5"},  // no port named: the ends
+  };
+  for (const auto &step : kSteps) {
+    SCOPED_TRACE(std::string(step.typed != nullptr ? step.typed : "") + (step.key == Key::Up ? " Up" : " Down"));
+    if (step.typed != nullptr) window_->Type("Text2", step.typed);
+    window_->Press(step.key);
+    EXPECT_EQ(window_->Text("Text2"), step.shown);
+  }
+  EXPECT_EQ(window_->AccessibleDescription("Text2"), "COM5: USB Serial (1a86), /dev/ttyUSB1");
+  // The ports are read again at each press.
+  window_->ports.push_back(kCom9);
+  window_->Press(Key::Up);
+  EXPECT_EQ(window_->Text("Text2"), "9");
+  EXPECT_EQ(window_->ToolTip("Text2"), "COM9: CP2102 USB to UART Bridge Controller (Silicon Labs), /dev/ttyUSB2");
+  EXPECT_TRUE(window_->DeviceCalls().empty());
+}
+
+// The texts for every kind of port are the port texts' tests; here the
+// window shows them and follows what is typed.
+TEST_F(WindowBehaviour, ThePortBoxsTooltipAndDescriptionSayWhatTheTypedNumberStandsFor) {
+  window_->ports = kPorts;
+  // What the box says once `typed` is typed: its description, which its
+  // tooltip says too.
+  const auto said = [&](const char *typed) {
+    window_->Type("Text2", typed);
+    const std::string description = window_->AccessibleDescription("Text2");
+    EXPECT_EQ(window_->ToolTip("Text2"), description) << typed;
+    return description;
+  };
+  EXPECT_EQ(said("3"), "COM3: FT232R USB UART (FTDI), /dev/ttyUSB0");
+  EXPECT_EQ(said("7"), "COM7: nicht vorhanden");
+  EXPECT_EQ(said("9"), "COM9: nicht vorhanden");
+  // The adapter plugged in after the number was typed: the tooltip reads
+  // the ports again as it shows, and the description follows.
+  window_->ports.push_back(kCom9);
+  const std::string plugged = "COM9: CP2102 USB to UART Bridge Controller (Silicon Labs), /dev/ttyUSB2";
+  EXPECT_EQ(window_->ToolTip("Text2"), plugged);
+  EXPECT_EQ(window_->AccessibleDescription("Text2"), plugged);
+}
+
+// "1" as the box always showed, but for the one port there is when that is
+// not COM1 (the rule's cases are the port texts' tests); "Open" opens what
+// the box shows, and a failed open keeps its message.
+TEST_F(WindowDevice, AtStartThePortBoxNamesTheOnePortThereIsUnlessItIsCom1) {
+  const struct {
+    const char *name;
+    std::vector<Port> ports;
+    const char *text;
+  } kCases[] = {
+      {"no port", {}, "1"},
+      {"one adapter beside an unplugged one", {kCom3, kCom4}, "3"},
+      {"COM1 and an adapter", {kCom1, kCom3}, "1"},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.name);
+    window_.reset();
+    window_ = window_test::MakeRendererDriver(row.ports);
+    EXPECT_EQ(window_->Text("Text2"), row.text);
+    EXPECT_EQ(window_->AccessibleDescription("Text2"), opgrid::ports::PortBoxDescription(row.ports, row.text));
+    window_->Click("Command188");
+    ASSERT_TRUE(Idle());
+    const Lines calls = window_->DeviceCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "OPENCOM(COM" + std::string(row.text) + ":19200,N,8,1)");
+    EXPECT_EQ(window_->Messages(), Lines{"Schnittstelle nicht verfügbar"});
   }
 }
 

@@ -48,6 +48,9 @@ Lines Texts(const Changes &changes) {
       case Kind::SetMarked:
         texts.push_back(std::string(change.control) + (change.on ? " marked" : " unmarked"));
         break;
+      case Kind::SetDescription:
+        texts.push_back(std::string(change.control) + " says " + change.text);
+        break;
       default:
         texts.push_back("list or text change");
         break;
@@ -92,6 +95,13 @@ class WindowLogicTest : public ::testing::Test {
   WindowLogicTest() {
     logic_.SetDeviceLink(&device_);
     logic_.SetFileDialogs(&dialogs_);
+    // COM1 and one adapter, never the system's own ports.
+    logic_.SetPortSource([] {
+      using ports::PortState, ports::NoNumber;
+      return std::vector<ports::Port>{
+          {1, PortState::kPresent, NoNumber::kNone, "/dev/ttyS0", "Serielle Schnittstelle", {}, {}, {}},
+          {3, PortState::kPresent, NoNumber::kNone, "/dev/ttyUSB0", "USB Serial", {}, {}, {}}};
+    });
   }
   Changes Click(std::string_view name) { return logic_.Perform(ClickAction(name)); }
   Changes Type(std::string_view box, const std::string &text) { return logic_.Perform(TextAction(box, text, text)); }
@@ -514,6 +524,13 @@ TEST_F(WindowLogicTest, KeysOfTheGridTheViewsAndTheAccessKeysAreTheWindowsTheRes
       {"Alt+L into the listing shown", AccessKeyAction('L'), {"focus List1"}, false},
       {"Alt+R clicks RESET", AccessKeyAction('R'), {"focus Command89", "busy"}, false},
       {"Alt with a letter no control has", AccessKeyAction('Q'), {}, true},
+      {"Enter on a grid button", KeyAction("Grid11", Key::Enter),
+       {"list or text change", "list or text change", "list or text change"}, false},
+      {"Up in the port box", KeyAction("Text2", Key::Up), {"Text2=3", "Text2 says COM3: USB Serial, /dev/ttyUSB0"},
+       false},
+      {"Up past the last port", KeyAction("Text2", Key::Up), {}, false},
+      {"Down in the port box", KeyAction("Text2", Key::Down),
+       {"Text2=1", "Text2 says COM1: Serielle Schnittstelle, /dev/ttyS0"}, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -98,6 +98,7 @@ class NamedAccessible final : public IAccessible {
     return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR *value) override {
+    if (IsSelf(child) && texts_.captionIsValue) return Give(Caption(), value);
     return standard_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT *role) override {
@@ -178,6 +179,11 @@ class NamedAccessible final : public IAccessible {
     if (!ownList_ || child.vt != VT_I4 || child.lVal <= 0) return -1;
     const LRESULT count = SendMessageW(control_, LB_GETCOUNT, 0, 0);
     return child.lVal <= count ? static_cast<int>(child.lVal - 1) : -1;
+  }
+  std::wstring Caption() const {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextW(control_, text.data(), static_cast<int>(text.size())), 0)));
+    return text;
   }
   std::wstring LineText(int line) const {
     const LRESULT length = SendMessageW(control_, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);

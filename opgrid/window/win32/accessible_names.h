@@ -19,6 +19,9 @@ struct AccessibleTexts {
   // A list box: announced as a list of its lines also where the system's
   // object does not know list boxes (Wine's does not).
   bool listBox = false;
+  // A static text whose caption is a value: the caption is the object's
+  // value, so that the name does not hide it.
+  bool captionIsValue = false;
 };
 
 // From now until `control` is destroyed, screen readers get `texts` for it.

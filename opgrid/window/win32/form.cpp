@@ -267,6 +267,7 @@ void Form::Show(int showCommand) {
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
   SetFocus(Control(TabStops().front()));
+  Perform(ShownAction());
 }
 
 bool Form::PreTranslate(MSG &message) {
@@ -337,19 +338,32 @@ bool Form::HandleKey(const MSG &message) {
 }
 
 void Form::NameForScreenReaders() {
-  for (const ControlAccess &access : AccessTable()) {
-    const ControlSpec *spec = FindControl(access.control);
-    // The access key is both the description and the keyboard shortcut.
-    const std::wstring key = WideFromUtf8(AccessKeyText(access.accessKey));
-    accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), key, key,
-                                spec != nullptr && spec->kind == ControlKind::ListBox});
-    GiveAccessibleTexts(Control(access.control), accessibleTexts_.back());
-  }
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
   InitCommonControlsEx(&classes);
   toolTips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
+  for (const ControlAccess &access : AccessTable()) {
+    const ControlSpec *spec = FindControl(access.control);
+    HWND control = Control(access.control);
+    // The access key is both the description and the keyboard shortcut; a
+    // tooltip of the logic's is the description instead (SetDescription).
+    const std::wstring key = WideFromUtf8(AccessKeyText(access.accessKey));
+    accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), access.toolTip ? std::wstring() : key, key,
+                                spec != nullptr && spec->kind == ControlKind::ListBox,
+                                spec != nullptr && spec->kind == ControlKind::Label});
+    textsOf_.emplace_back(access.control, &accessibleTexts_.back());
+    GiveAccessibleTexts(control, accessibleTexts_.back());
+    if (!access.toolTip || toolTips_ == nullptr) continue;
+    // Its text is asked for each time it shows (OnToolTipText).
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
   for (const GridButtonSpec &spec : GridButtons()) {
     HWND button = Control(spec.name);
     // The screen reader's description is the tooltip, as it is on Qt.
@@ -364,6 +378,20 @@ void Form::NameForScreenReaders() {
     tool.lpszText = accessibleTexts_.back().description.data();
     SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
+}
+
+AccessibleTexts *Form::TextsOf(std::string_view name) {
+  for (const auto &[known, texts] : textsOf_) {
+    if (known == name) return texts;
+  }
+  return nullptr;
+}
+
+void Form::OnToolTipText(NMTTDISPINFOW &info) {
+  const Child *child = ChildOf(reinterpret_cast<HWND>(info.hdr.idFrom));
+  if (child == nullptr) return;
+  Perform(ToolTipAction(child->name));
+  if (AccessibleTexts *texts = TextsOf(child->name)) info.lpszText = texts->description.data();
 }
 
 HWND Form::Control(std::string_view name) const {
@@ -408,6 +436,23 @@ void Form::CreateControls() {
     if (before != nullptr) SetWindowPos(control, before, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     before = control;
   }
+  PlaceLabels();
+}
+
+// A static text labels the control that follows it in the order of the
+// children: the system's accessible objects look for a control's label
+// there. The tab order above moved the labels away.
+void Form::PlaceLabels() {
+  std::vector<std::string_view> labelled;
+  for (const LabelTie &tie : LabelTies()) {
+    if (std::find(labelled.begin(), labelled.end(), tie.control) != labelled.end()) continue;
+    labelled.push_back(tie.control);
+    HWND control = Control(tie.control);
+    HWND label = Control(tie.label);
+    HWND before = GetWindow(control, GW_HWNDPREV);
+    if (before == label) continue;
+    SetWindowPos(label, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 HWND Form::CreateControl(const ControlSpec &spec, int id) {
@@ -433,14 +478,18 @@ HWND Form::CreateControl(const ControlSpec &spec, int id) {
                                  rect.width, rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if ((spec.kind == ControlKind::TextBox || spec.kind == ControlKind::MultiLineTextBox) &&
+      WindowLogic::HasContextMenu(spec.name)) {
+    // Its context menu is the window's (the multi-line box's with its own
+    // commands above), not the one the edit control shows by itself.
+    SetPropW(control, L"OpgridForm", reinterpret_cast<HANDLE>(this));
+    editProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::EditProcedure)));
+  }
   switch (spec.kind) {
     case ControlKind::MultiLineTextBox:
       // No limit to what the user may type beyond the system's own.
       SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
-      // Its context menu is the window's: its own commands and the file commands.
-      SetPropW(control, L"OpgridForm", reinterpret_cast<HANDLE>(this));
-      editProcedure_ = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::EditProcedure)));
       break;
     case ControlKind::OptionButton:
       if (spec.markedAtStart) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
@@ -610,6 +659,14 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       ShowContextMenu(reinterpret_cast<HWND>(wParam), lParam);
       return 0;
+    case WM_NOTIFY: {
+      auto *header = reinterpret_cast<NMHDR *>(lParam);
+      if (header->hwndFrom == toolTips_ && toolTips_ != nullptr && header->code == TTN_GETDISPINFOW) {
+        OnToolTipText(*reinterpret_cast<NMTTDISPINFOW *>(lParam));
+        return 0;
+      }
+      break;
+    }
     case WM_DROPFILES:
       OnDropFiles(wParam);
       return 0;
@@ -684,6 +741,10 @@ void Form::ApplyOne(const Change &change) {
           spec != nullptr && (spec->kind == ControlKind::TextBox || spec->kind == ControlKind::MultiLineTextBox)) {
         SendMessageW(control, EM_SETSEL, 0, -1);
       }
+      break;
+    case Change::Kind::SetDescription:
+      // Read by screen readers and the tooltip from here.
+      if (AccessibleTexts *texts = TextsOf(change.control)) texts->description = WideFromUtf8(change.text);
       break;
     case Change::Kind::SetBusy:
       ShowBusy(change.on);
@@ -903,8 +964,10 @@ void Form::ShowContextMenu(HWND control, LPARAM where) {
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   }
+  // The heading cannot be chosen.
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(kFirstMenuEntryId + static_cast<int>(i)),
+    const UINT heading = entries[i].heading ? MF_GRAYED : 0;
+    AppendMenuW(menu, MF_STRING | heading, static_cast<UINT_PTR>(kFirstMenuEntryId + static_cast<int>(i)),
                 WideFromUtf8(entries[i].text).c_str());
   }
   POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};

@@ -7,6 +7,8 @@
 #define OPGRID_WINDOW_WIN32_FORM_H
 
 #include <windows.h>
+// After windows.h: NMTTDISPINFOW.
+#include <commctrl.h>
 
 #include <atomic>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "window/layout_table.h"
@@ -101,8 +104,8 @@ class Form final : private FileDialogs {
   std::optional<std::filesystem::path> AskSaveFileName(const Shown &shown, const editor::FileType &type,
                                                        const std::filesystem::path &suggested) override;
 
-  // The context menu of List1, List2 or Text3 at `where` (screen
-  // coordinates, or -1, -1 from the keyboard).
+  // The window's context menu of `control` (WindowLogic::HasContextMenu) at
+  // `where` (screen coordinates, or -1, -1 from the keyboard).
   void ShowContextMenu(HWND control, LPARAM where);
   void OnDropFiles(WPARAM drop);  // an HDROP
   static LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
@@ -123,6 +126,12 @@ class Form final : private FileDialogs {
   bool HandleKey(const MSG &message);
   void SetGridEntry(HWND button);
   void NameForScreenReaders();
+  // Puts the first label of each control of LabelTies() right before it.
+  void PlaceLabels();
+  // The texts screen readers get for `name`, or nullptr.
+  AccessibleTexts *TextsOf(std::string_view name);
+  // The tooltip of a control whose text the logic gives is about to show.
+  void OnToolTipText(NMTTDISPINFOW &info);
   const Child *ChildOf(HWND window) const;
 
   WindowLogic &logic_;
@@ -143,6 +152,7 @@ class Form final : private FileDialogs {
   HWND toolTips_ = nullptr;
   HWND lastFocus_ = nullptr;  // while the window is inactive
   std::deque<AccessibleTexts> accessibleTexts_;  // one per named control
+  std::vector<std::pair<std::string_view, AccessibleTexts *>> textsOf_;  // those of AccessTable()
   // Where Wake posts to; cleared when the window goes.
   std::atomic<HWND> wakeTo_{nullptr};
   bool busy_ = false;

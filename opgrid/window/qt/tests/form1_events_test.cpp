@@ -4,9 +4,11 @@
 // scroll to the selected line, typed line breaks become CR LF, controls
 // without an event start nothing, input during a device operation is dropped
 // while the window shows the busy cursor, the message box, what is typed for
-// the device link and what its reports show, and the toolkit's own dialogs
-// behind the program file commands.
+// the device link and what its reports show, the toolkit's own dialogs
+// behind the program file commands, and what screen readers see of the window
+// beyond names.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -85,6 +87,7 @@ class Form1EventsTest : public QObject {
   void closingQuestionHasTheThreeAnswers_data();
   void closingQuestionHasTheThreeAnswers();
   void openDialogFiltersProgramFiles();
+  void screenReadersSeeAFrameWithTheLabelsTiedToWhatTheyName();
 
  private:
   template <typename T = QWidget>
@@ -448,6 +451,23 @@ void Form1EventsTest::openDialogFiltersProgramFiles() {
   QVERIFY(existingOnly);
   QCOMPARE(Find<LineList>("List1")->LineAt(0), QStringLiteral("0: 12  Port=2"));
   QCOMPARE(form_->windowTitle(), QStringLiteral("two.hex – YKV-PROGRAMMIERHILFE 2"));
+}
+
+void Form1EventsTest::screenReadersSeeAFrameWithTheLabelsTiedToWhatTheyName() {
+  // A frame (AT-SPI's "frame"), as a main window is, not a filler.
+  QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form_);
+  QVERIFY(window != nullptr);
+  QCOMPARE(window->role(), QAccessible::Window);
+  // The labels of a control, as AT-SPI's "labelled by" hands them on.
+  const auto labels = [](QWidget *control) {
+    QStringList texts;
+    for (const auto &[label, relation] : QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label)) {
+      texts << label->text(QAccessible::Name);
+    }
+    return texts;
+  };
+  QCOMPARE(labels(Find("Text2")), (QStringList{"COM", "geschlossen"}));
+  QCOMPARE(labels(Find("Label21")), QStringList{"YKV:"});
 }
 
 QTEST_MAIN(Form1EventsTest)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +23,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 #include <gtest/gtest.h>
@@ -85,8 +86,10 @@ class MessageBoxAnswerer final : public QObject {
 
 class QtDriver final : public RendererDriver {
  public:
-  QtDriver() {
+  explicit QtDriver(std::vector<opgrid::ports::Port> startPorts) {
     if (fake_lineio::State *lineio = LoadedDouble()) lineio->Reset();
+    ports = std::move(startPorts);
+    window_.Logic().SetPortSource([this] { return ports; });
     window_.Logic().SetFileDialogs(&dialogs_);
     dialogs_.show = [this](const opgrid::window::Changes &changes) { window_.Window().Apply(changes); };
     window_.Window().show();
@@ -129,9 +132,23 @@ class QtDriver final : public RendererDriver {
     return accessible == nullptr ? std::string() : accessible->text(QAccessible::Description).toStdString();
   }
 
-  std::string ToolTip(std::string_view control) const override {
+  std::string AccessibleValue(std::string_view control) const override {
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(control));
+    if (accessible == nullptr) return {};
+    // What AT-SPI hands on: a text, or else nothing.
+    QAccessibleTextInterface *text = accessible->textInterface();
+    return text == nullptr ? std::string() : text->text(0, text->characterCount()).toStdString();
+  }
+
+  std::string ToolTip(std::string_view control) override {
     QWidget *widget = Find<QWidget>(control);
-    return widget == nullptr ? std::string() : widget->toolTip().toStdString();
+    if (widget == nullptr) return {};
+    // As the pointer rests on it: the widget shows its tooltip.
+    const QPoint at = widget->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &rest);
+    QToolTip::hideText();
+    return widget->toolTip().toStdString();
   }
 
   std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const override {
@@ -213,12 +230,15 @@ class QtDriver final : public RendererDriver {
     QApplication::sendEvent(target, &drop);
   }
 
-  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) override {
+  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose, bool shiftF10) override {
     std::vector<std::string> entries;
-    auto *box = Find<QAbstractScrollArea>(control);
-    if (box == nullptr) return entries;
+    QWidget *widget = Find<QWidget>(control);
+    if (widget == nullptr) return entries;
+    // A list or text view takes its clicks in its viewport.
+    auto *box = qobject_cast<QAbstractScrollArea *>(widget);
+    QWidget *target = box != nullptr ? box->viewport() : widget;
     bool shown = false;
-    QTimer::singleShot(0, box, [&] {
+    QTimer::singleShot(0, widget, [&] {
       auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
       if (menu == nullptr) return;
       shown = true;
@@ -236,9 +256,14 @@ class QtDriver final : public RendererDriver {
         menu->close();
       }
     });
-    const QPoint at = box->viewport()->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(box->viewport(), &event);
+    if (shiftF10) {
+      widget->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+      const QPoint at = target->rect().center();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+      QApplication::sendEvent(target, &event);
+    }
     if (!choose.empty()) {
       EXPECT_TRUE(shown) << "no context menu on " << control;
     }
@@ -388,8 +413,8 @@ class QtDriver final : public RendererDriver {
 
 }  // namespace
 
-std::unique_ptr<RendererDriver> MakeRendererDriver() {
-  return std::make_unique<QtDriver>();
+std::unique_ptr<RendererDriver> MakeRendererDriver(std::vector<opgrid::ports::Port> ports) {
+  return std::make_unique<QtDriver>(std::move(ports));
 }
 
 }  // namespace window_test

@@ -3,8 +3,8 @@
 // renderers run (window_behaviour_test): the system's DPI, the frame centred
 // on the work area, the class and styles of each child control, the line's
 // colour, the column digits over their columns, the caret kept through an
-// echo and new lines scrolled into view. No device operation runs here, so no
-// lineio is needed.
+// echo, new lines scrolled into view and the labels before what they name. No
+// device operation runs here, so no lineio is needed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "harness.h"
+// After windows.h, which harness.h brings.
+#include <oleacc.h>
+
 #include "resource_ids.h"
 #include "window/layout_table.h"
 #include "window/win32/win32_window.h"
@@ -236,6 +239,29 @@ TEST_F(FormTest, EchoKeepsTheUsersCaret) {
   EXPECT_EQ(start, 2u);
   EXPECT_EQ(end, 4u);
   EXPECT_EQ(WindowText(text), "0: 11  Port=1\r\n\r\n1: 10   Port=0\r\n");
+}
+
+// A static text labels the control right after it in the order of the
+// children, where the system's accessible objects look for a label: "COM"
+// stands before the port box and "YKV:" before the outputs digit. The
+// port box's description says what the typed number stands for; its access
+// key stays its keyboard shortcut.
+TEST_F(FormTest, LabelsStandRightBeforeWhatTheyNameAndThePortBoxKeepsItsShortcut) {
+  EXPECT_EQ(GetWindow(Control("Text2"), GW_HWNDPREV), Control("Label10"));
+  EXPECT_EQ(GetWindow(Control("Label21"), GW_HWNDPREV), Control("Label23"));
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IAccessible *port = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(Control("Text2"), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                       reinterpret_cast<void **>(&port)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR shortcut = nullptr;
+  EXPECT_EQ(port->get_accKeyboardShortcut(self, &shortcut), S_OK);
+  EXPECT_EQ(shortcut != nullptr ? Utf8FromWide(shortcut) : std::string(), "Alt+M");
+  SysFreeString(shortcut);
+  port->Release();
 }
 
 TEST_F(FormTest, NewLinesAreScrolledIntoView) {

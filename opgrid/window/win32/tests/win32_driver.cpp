@@ -91,8 +91,10 @@ struct MenuReader {
 
 class Win32Driver final : public RendererDriver {
  public:
-  Win32Driver() {
+  explicit Win32Driver(std::vector<opgrid::ports::Port> startPorts) {
     if (fake_lineio::State *lineio = LoadedDouble(false)) lineio->Reset();
+    ports = std::move(startPorts);
+    window_.Logic().SetPortSource([this] { return ports; });
     // A question is answered as the test says when it shows.
     MessageBoxAnswerer::AnswerFrom() = &answerYes;
     window_.Logic().SetFileDialogs(&dialogs_);
@@ -166,16 +168,31 @@ class Win32Driver final : public RendererDriver {
     SendMessageW(Form().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   }
 
-  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose) override {
+  std::vector<std::string> ContextMenu(std::string_view control, std::string_view choose, bool shiftF10) override {
     MenuReader reader;
     reader.choose = std::string(choose);
     MenuReader::Current() = &reader;
     reader.timer = SetTimer(nullptr, 0, 20, &MenuReader::OnTimer);
     HWND target = Find(control);
-    RECT box{};
-    GetWindowRect(target, &box);
-    SendMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target),
-                 MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    if (shiftF10) {
+      // F10 is a system key; the control's default handling asks for its
+      // menu. The key is let go while the menu shows, and the menu takes
+      // that (after the menu, the release would open the window's menu).
+      SetFocus(target);
+      BYTE state[256] = {};
+      GetKeyboardState(state);
+      state[VK_SHIFT] = 0x80;
+      SetKeyboardState(state);
+      Deliver(WM_SYSKEYDOWN, VK_F10, 1);
+      state[VK_SHIFT] = 0;
+      SetKeyboardState(state);
+    } else {
+      // What the control gets from a right click on its middle.
+      RECT box{};
+      GetWindowRect(target, &box);
+      SendMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target),
+                   MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    }
     KillTimer(nullptr, reader.timer);
     MenuReader::Current() = nullptr;
     if (!choose.empty()) {
@@ -288,7 +305,11 @@ class Win32Driver final : public RendererDriver {
     return AccessibleText(control, &IAccessible::get_accDescription);
   }
 
-  std::string ToolTip(std::string_view control) const override {
+  std::string AccessibleValue(std::string_view control) const override {
+    return AccessibleText(control, &IAccessible::get_accValue);
+  }
+
+  std::string ToolTip(std::string_view control) override {
     wchar_t text[256] = {};
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -450,11 +471,11 @@ class Win32Driver final : public RendererDriver {
 
 }  // namespace
 
-std::unique_ptr<RendererDriver> MakeRendererDriver() {
+std::unique_ptr<RendererDriver> MakeRendererDriver(std::vector<opgrid::ports::Port> ports) {
   // Screen readers' objects come through COM.
   static const bool aware = (win32::DeclareDpiAware(), CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), true);
   (void)aware;
-  return std::make_unique<Win32Driver>();
+  return std::make_unique<Win32Driver>(std::move(ports));
 }
 
 }  // namespace window_test
