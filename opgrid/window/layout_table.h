@@ -76,6 +76,7 @@ enum class Command {
   Answer,                 // the message box was dismissed, or the question answered
   PressKey,               // a key of the keyboard's navigation, in a control
   AccessKey,              // Alt with a letter
+  OpenSimulation,         // F5 or "Simulation…": the simulation window beside this one
 };
 
 struct ControlSpec {
@@ -250,6 +251,11 @@ struct FileCommand {
   bool shift;
 };
 std::span<const FileCommand> FileCommands();
+
+// The simulation window's entry at the end of the context menu of List1,
+// List2 and Text3, and the text of its key, F5, beside it.
+inline constexpr std::string_view kSimulationMenuText = "Simulation…";
+inline constexpr std::string_view kSimulationShortcutText = "F5";
 
 // The entry of AccessTable() for `control`, or nullptr.
 const ControlAccess *FindAccess(std::string_view control);
