@@ -10,14 +10,15 @@ namespace {
 using K = ControlKind;
 using C = Command;
 
-// The outputs' digit in the main window's font for it.
+// The outputs' digit and the listing in the main window's fonts for them.
 constexpr FontSpec kDigitFont{"MS Sans Serif", 1350, true};
+constexpr FontSpec kListingFont{"MS Sans Serif", 975, false};
 
 // The listing on the left; on the right, from the top: the outputs, the PWM
 // bars, the registers, the board time, the inputs, the buttons and the
 // speeds; the two message lines across the bottom.
 constexpr auto kControls = std::to_array<ControlSpec>({
-    {K::ListBox, "Listing", {120, 120, 3000, 5655}, {}, 'L', "Programm"},
+    {K::ListBox, "Listing", {120, 120, 3000, 5655}, {}, 'L', "Programm", {}, C::None, kListingFont},
 
     {K::Label, "PortLabel", {3360, 165, 855, 255}, "Ausgänge"},
     {K::Lamp, "Lamp3", {4320, 120, 345, 345}, "Port.3 = 0"},

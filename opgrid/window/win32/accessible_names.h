@@ -19,6 +19,13 @@ struct AccessibleTexts {
   // A list box: announced as a list of its lines also where the system's
   // object does not know list boxes (Wine's does not).
   bool listBox = false;
+  // The control's role (ROLE_SYSTEM_...) where the system's object gives it
+  // none of its own, only a client's (Wine's, for most controls); 0: the
+  // system's always.
+  long role = 0;
+  // A button that stays down (a push-like check box, an option): its state
+  // says whether it is checked also where the system's object does not.
+  bool checkable = false;
 };
 
 // From now until `control` is destroyed, screen readers get `texts` for it.

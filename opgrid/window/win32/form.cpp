@@ -218,6 +218,13 @@ HACCEL CreateFileShortcuts() {
 
 }  // namespace
 
+HFONT CreateLayoutFont(const FontSpec &spec, int dpi) {
+  const std::wstring family = WideFromUtf8(spec.family);
+  return CreateFontW(-ScaleFont(spec.hundredthsOfPoint, dpi), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_SWISS, family.c_str());
+}
+
 int LineHeight(HFONT font) {
   HDC screen = GetDC(nullptr);
   HGDIOBJ old = SelectObject(screen, font);
@@ -275,8 +282,12 @@ bool Form::PreTranslate(MSG &message) {
   const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   // While busy, what the user clicks or types at the window is dropped, not
   // kept for later; the window's own frame (moving it, its close box) and
-  // every other window still take theirs.
-  if (busy_ && ours && IsInput(message.message)) return true;
+  // every other window still take theirs. The keys that the logic takes go
+  // to it first, which refuses those that do not work while busy.
+  if (busy_ && ours && IsInput(message.message)) {
+    HandleKey(message);
+    return true;
+  }
   // The shortcuts come first, so that the keyboard navigation and the focused
   // control never take Ctrl+S and the others for themselves.
   if (ours && fileShortcuts_ != nullptr && TranslateAcceleratorW(window_, fileShortcuts_, &message)) return true;
@@ -327,6 +338,7 @@ bool Form::HandleKey(const MSG &message) {
       case VK_DOWN: key = Key::Down; break;
       case VK_HOME: key = Key::Home; break;
       case VK_END: key = Key::End; break;
+      case VK_F5: key = Key::F5; break;
       default: return false;
     }
     action = KeyAction(focused->name, key);
@@ -504,10 +516,7 @@ HFONT Form::FontFor(const std::optional<FontSpec> &font) {
   for (const auto &[known, handle] : fonts_) {
     if (SameFont(known, spec)) return handle;
   }
-  const std::wstring family = WideFromUtf8(spec.family);
-  HFONT handle = CreateFontW(-ScaleFont(spec.hundredthsOfPoint, dpi_), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL,
-                             FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
+  HFONT handle = CreateLayoutFont(spec, dpi_);
   fonts_.emplace_back(spec, handle);
   return handle;
 }

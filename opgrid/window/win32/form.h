@@ -34,6 +34,8 @@ void DeclareDpiAware();
 
 // The height of one line of text in `font`, in pixels.
 int LineHeight(HFONT font);
+// The font that a layout table names, at `dpi`; the caller deletes it.
+HFONT CreateLayoutFont(const FontSpec &spec, int dpi);
 
 class Form final : private FileDialogs {
  public:
@@ -51,8 +53,9 @@ class Form final : private FileDialogs {
   void Show(int showCommand);
   // Routes a queued message to the keyboard navigation of the progress
   // dialog, drops the user's input meant for the window's controls while it
-  // is busy, then to the file commands' shortcuts and the window's keyboard
-  // navigation; true when the message was handled (or dropped) here.
+  // is busy (the keys that the logic takes aside), then to the file
+  // commands' shortcuts and the window's keyboard navigation; true when the
+  // message was handled (or dropped) here.
   bool PreTranslate(MSG &message);
   // Hands `action` to the logic and applies what it changed.
   void Perform(const Action &action);
