@@ -19,7 +19,7 @@ tool=build/opgrid/window/qt/tests/opgrid_screenshot
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$tool" docs/opgrid.png
 echo "screenshot.sh: wrote docs/opgrid.png"
 # shellcheck disable=SC2016
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" sh -c \
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 -wr" sh -c \
   'openbox & wm=$!; sleep 1; "$1" --simulation "$2"; status=$?; kill $wm; exit $status' sh \
   "$tool" docs/opgrid-simulation.png
 echo "screenshot.sh: wrote docs/opgrid-simulation.png"
