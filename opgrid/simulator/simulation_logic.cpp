@@ -56,17 +56,10 @@ Action SlideAction(std::string_view slider, int value) {
 }
 
 Action KeyAction(std::string_view control, Key key) {
-  Action action{Command::PressKey};
-  action.control = control;
-  action.key = key;
-  return action;
+  return {.command = Command::PressKey, .control = control, .key = key};
 }
 
-Action AccessKeyAction(char letter) {
-  Action action{Command::AccessKey};
-  action.letter = letter;
-  return action;
-}
+Action AccessKeyAction(char letter) { return {.command = Command::AccessKey, .letter = letter}; }
 
 Action CloseAction() { return {Command::CloseWindow}; }
 

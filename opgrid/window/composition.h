@@ -32,6 +32,25 @@ using DeviceLinkFactory = std::function<std::unique_ptr<devicelink::DeviceJobs>(
 // hands to SimulationLogic::Tick; the tests put a clock of their own there.
 using SimulationClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// The real time that passes between the ticks of a simulation window's
+// timer, as its clock tells it.
+class TickTimes {
+ public:
+  explicit TickTimes(SimulationClock clock) : clock_(std::move(clock)) {}
+  // The timer starts: the time counts from now.
+  void Start() { last_ = clock_(); }
+  // The timer ticks now: the time since it started or last ticked.
+  std::chrono::microseconds Tick() {
+    const std::chrono::steady_clock::time_point now = clock_();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now - std::exchange(last_, now));
+  }
+  std::chrono::steady_clock::time_point Last() const { return last_; }
+
+ private:
+  SimulationClock clock_;
+  std::chrono::steady_clock::time_point last_;
+};
+
 // The simulation window behind the main window's logic: at most one, made
 // with its own logic over the program when it is opened and again once it
 // has been closed, brought to the front while it is open, and ended with the

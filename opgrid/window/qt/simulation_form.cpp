@@ -87,7 +87,7 @@ QWidget *CreateControl(const simulator::ControlSpec &spec, QWidget *parent) {
 }  // namespace
 
 SimulationForm::SimulationForm(simulator::SimulationLogic &logic, SimulationClock clock, const QWidget &beside)
-    : logic_(logic), clock_(std::move(clock)), beside_(beside) {
+    : logic_(logic), ticks_(std::move(clock)), beside_(beside) {
   setObjectName(QStringLiteral("Simulation"));
   setWindowTitle(FromUtf8(simulator::kSimulationCaption));
   setWindowIcon(beside.windowIcon());
@@ -99,7 +99,7 @@ SimulationForm::SimulationForm(simulator::SimulationLogic &logic, SimulationCloc
   BuildShortcuts();
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(simulator::kTickInterval);
-  connect(&timer_, &QTimer::timeout, this, &SimulationForm::Ticked);
+  connect(&timer_, &QTimer::timeout, this, [this] { Apply(logic_.Tick(ticks_.Tick())); });
   Apply(logic_.CurrentState());
 }
 
@@ -217,13 +217,6 @@ void SimulationForm::Apply(const simulator::Changes &changes) {
   for (const simulator::Change &change : changes.changes) ApplyOne(change);
 }
 
-void SimulationForm::Ticked() {
-  const std::chrono::steady_clock::time_point now = clock_();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - lastTick_);
-  lastTick_ = now;
-  Apply(logic_.Tick(elapsed));
-}
-
 void SimulationForm::ApplyOne(const simulator::Change &change) {
   using Kind = simulator::Change::Kind;
   switch (change.kind) {
@@ -281,7 +274,7 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
       if (!change.on) {
         timer_.stop();
       } else if (!timer_.isActive()) {
-        lastTick_ = clock_();
+        ticks_.Start();
         timer_.start();
       }
       break;

@@ -38,7 +38,7 @@ class SimulationForm final : public QWidget {
   // For the tests: whether the timer runs, and the clock's time at its last
   // tick (or at its start).
   bool Ticking() const { return timer_.isActive(); }
-  std::chrono::steady_clock::time_point LastTick() const { return lastTick_; }
+  std::chrono::steady_clock::time_point LastTick() const { return ticks_.Last(); }
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -50,17 +50,15 @@ class SimulationForm final : public QWidget {
   void BuildShortcuts();
   void SetTabOrder();
   void ApplyOne(const simulator::Change &change);
-  void Ticked();
 
   template <typename Widget>
   Widget *Control(std::string_view name) const;
   std::string_view NameOf(const QObject *control) const;
 
   simulator::SimulationLogic &logic_;
-  SimulationClock clock_;
+  TickTimes ticks_;
   const QWidget &beside_;
   QTimer timer_;
-  std::chrono::steady_clock::time_point lastTick_;
   // Every control by its name in the table, in creation order.
   std::vector<std::pair<std::string_view, QWidget *>> controls_;
   // Set while the window applies changes, so that the controls' own change

@@ -13,6 +13,7 @@
 
 #include "window/scoped_flag.h"
 #include "window/win32/text_encoding.h"
+#include "window/win32/window_plumbing.h"
 #if __has_include("resource_ids.h")
 #include "resource_ids.h"  // the program's icon in its resources
 #endif
@@ -118,21 +119,6 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
-  registered = RegisterClassExW(&windowClass) != 0;
-}
-
-void RegisterProgressClass(HINSTANCE instance, WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kProgressClass;
   registered = RegisterClassExW(&windowClass) != 0;
 }
 
@@ -248,7 +234,7 @@ void DeclareDpiAware() {
 Form::Form(WindowLogic &logic, Destroyed destroyed)
     : logic_(logic), destroyed_(std::move(destroyed)), dpi_(SystemDpi()) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterWindowClass(instance, &Form::WindowProcedure);
+  RegisterWindowClass(instance, &OwnerWindowProcedure<Form>);
   const RECT frame = CentredFrame(dpi_);
   const std::wstring caption = WideFromUtf8(kWindowCaption);
   CreateWindowExW(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, frame.left, frame.top,
@@ -557,17 +543,6 @@ std::wstring Form::TextOf(std::string_view name) const { return WideWindowText(C
 
 // --- The window's messages -------------------------------------------------------
 
-LRESULT CALLBACK Form::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto *form = static_cast<Form *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-    form->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto *form = reinterpret_cast<Form *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
-}
-
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
@@ -596,13 +571,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      // The focus leaves with the window and comes back where it was.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        lastFocus_ = GetFocus();
-      } else if (lastFocus_ != nullptr && IsChild(window_, lastFocus_)) {
-        SetFocus(lastFocus_);
-        return 0;
-      }
+      if (KeepFocus(window_, wParam, lastFocus_)) return 0;
       break;
     case WM_SETCURSOR:
       if (busy_ && LOWORD(lParam) == HTCLIENT) {
@@ -626,13 +595,9 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (progress_ != nullptr) DestroyWindow(progress_);
       if (destroyed_) destroyed_();
       return 0;
-    case WM_NCDESTROY: {
+    case WM_NCDESTROY:
       wakeTo_ = nullptr;
-      HWND window = window_;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      window_ = nullptr;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
+      break;
     default:
       break;
   }
@@ -732,7 +697,7 @@ void Form::ShowBusy(bool busy) {
 
 void Form::CreateProgress() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterProgressClass(instance, &Form::ProgressProcedure);
+  RegisterPlainWindowClass(instance, &Form::ProgressProcedure, kProgressClass, ICC_PROGRESS_CLASS);
   HFONT font = FontFor(std::nullopt);
   const ProgressLayout layout = LayOutProgress(dpi_, LineHeight(font));
   constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

@@ -19,6 +19,7 @@
 
 #include "window/layout_table.h"
 #include "window/win32/accessible_names.h"
+#include "window/win32/window_plumbing.h"
 #include "window/window_logic.h"
 
 namespace opgrid::window::win32 {
@@ -83,12 +84,10 @@ class Form final : private FileDialogs {
   bool ShowsBusy() const { return busy_; }
 
  private:
-  struct Child {
-    std::string_view name;
-    HWND window;
-  };
+  using Child = NamedControl;
 
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename Owner>
+  friend LRESULT CALLBACK OwnerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -10,6 +10,7 @@
 #include "window/layout_table.h"
 #include "window/scoped_flag.h"
 #include "window/win32/text_encoding.h"
+#include "window/win32/window_plumbing.h"
 
 namespace opgrid::window::win32 {
 namespace {
@@ -60,27 +61,13 @@ PixelRect Scaled(const simulator::TwipsRect &rect, int dpi) {
 
 COLORREF ColourOf(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kWindowClass;
-  registered = RegisterClassExW(&windowClass) != 0;
-}
-
 }  // namespace
 
 SimulationForm::SimulationForm(simulator::SimulationLogic &logic, SimulationClock clock, const Form &beside)
-    : logic_(logic), clock_(std::move(clock)), beside_(beside), dpi_(beside.Dpi()) {
+    : logic_(logic), ticks_(std::move(clock)), beside_(beside), dpi_(beside.Dpi()) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterWindowClass(instance, &SimulationForm::WindowProcedure);
+  RegisterPlainWindowClass(instance, &OwnerWindowProcedure<SimulationForm>, kWindowClass,
+                           ICC_BAR_CLASSES | ICC_PROGRESS_CLASS);
   RECT frame{0, 0, ScaleTwips(simulator::kClientWidthTwips, dpi_), ScaleTwips(simulator::kClientHeightTwips, dpi_)};
   AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
   const std::wstring caption = WideFromUtf8(simulator::kSimulationCaption);
@@ -274,24 +261,6 @@ void SimulationForm::Apply(const simulator::Changes &changes) {
   for (const simulator::Change &change : changes.changes) ApplyOne(change);
 }
 
-void SimulationForm::Ticked() {
-  const std::chrono::steady_clock::time_point now = clock_();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - lastTick_);
-  lastTick_ = now;
-  Apply(logic_.Tick(elapsed));
-}
-
-LRESULT CALLBACK SimulationForm::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto *form = static_cast<SimulationForm *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-    form->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto *form = reinterpret_cast<SimulationForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
-}
-
 LRESULT SimulationForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
@@ -313,27 +282,15 @@ LRESULT SimulationForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       DrawLamp(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
       return TRUE;
     case WM_TIMER:
-      if (wParam == kTimerId) Ticked();
+      if (wParam == kTimerId) Apply(logic_.Tick(ticks_.Tick()));
       return 0;
     case WM_ACTIVATE:
-      // The focus leaves with the window and comes back where it was.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        lastFocus_ = GetFocus();
-      } else if (lastFocus_ != nullptr && IsChild(window_, lastFocus_)) {
-        SetFocus(lastFocus_);
-        return 0;
-      }
+      if (KeepFocus(window_, wParam, lastFocus_)) return 0;
       break;
     case WM_CLOSE:
       Perform(simulator::CloseAction());
       DestroyWindow(window_);
       return 0;
-    case WM_NCDESTROY: {
-      HWND window = window_;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      window_ = nullptr;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
     default:
       break;
   }
@@ -349,7 +306,7 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
       KillTimer(window_, kTimerId);
       ticking_ = false;
     } else if (!ticking_) {
-      lastTick_ = clock_();
+      ticks_.Start();
       ticking_ = SetTimer(window_, kTimerId, static_cast<UINT>(simulator::kTickInterval.count()), nullptr) != 0;
     }
     return;

@@ -18,6 +18,7 @@
 #include "simulator/simulation_logic.h"
 #include "window/composition.h"
 #include "window/win32/accessible_names.h"
+#include "window/win32/window_plumbing.h"
 #include "window/win32/form.h"
 
 namespace opgrid::window::win32 {
@@ -53,15 +54,13 @@ class SimulationForm final {
   // For the tests: whether the timer runs, and the clock's time at its last
   // tick (or at its start).
   bool Ticking() const { return ticking_; }
-  std::chrono::steady_clock::time_point LastTick() const { return lastTick_; }
+  std::chrono::steady_clock::time_point LastTick() const { return ticks_.Last(); }
 
  private:
-  struct Child {
-    std::string_view name;
-    HWND window;
-  };
+  using Child = NamedControl;
 
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename Owner>
+  friend LRESULT CALLBACK OwnerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   HWND CreateControl(const simulator::ControlSpec &spec, int id);
@@ -69,11 +68,10 @@ class SimulationForm final {
   void DrawLamp(const DRAWITEMSTRUCT &item) const;
   bool HandleKey(const MSG &message);
   void ApplyOne(const simulator::Change &change);
-  void Ticked();
   const Child *ChildOf(HWND window) const;
 
   simulator::SimulationLogic &logic_;
-  SimulationClock clock_;
+  TickTimes ticks_;
   const Form &beside_;
   int dpi_;
   HWND window_ = nullptr;
@@ -83,7 +81,6 @@ class SimulationForm final {
   std::deque<AccessibleTexts> accessibleTexts_;
   HWND lastFocus_ = nullptr;  // while the window is inactive
   bool ticking_ = false;
-  std::chrono::steady_clock::time_point lastTick_;
   // Set while the window applies changes, so that the controls' own
   // notifications are not handed back as the user's actions.
   bool applying_ = false;

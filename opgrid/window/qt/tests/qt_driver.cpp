@@ -30,6 +30,7 @@
 
 #include "../../tests/renderer_driver.h"
 #include "qt_application.h"
+#include "qt_clicks.h"
 #include "qt_simulation_driver.h"
 #include "window/qt/controls.h"
 #include "window/qt/progress_dialog.h"
@@ -159,15 +160,8 @@ class QtDriver final : public RendererDriver {
   void Click(std::string_view control) override {
     auto *button = Find<QAbstractButton>(control);
     if (button == nullptr) return;
-    QPoint at = button->rect().center();
-    if (auto *option = qobject_cast<QRadioButton *>(button)) {
-      // An option button takes clicks on its mark and its caption only.
-      QStyleOptionButton styleOption;
-      styleOption.initFrom(option);
-      at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &styleOption, option).center();
-    }
     EXPECT_TRUE(button->isVisible()) << control << " is clicked while hidden";
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+    ClickButton(button);
   }
 
   void ClickLine(std::string_view control, int line) override {

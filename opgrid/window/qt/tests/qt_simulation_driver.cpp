@@ -6,15 +6,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QtTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "qt_clicks.h"
 #include "window/qt/controls.h"
 #include "window/qt/simulation_form.h"
 
@@ -58,15 +56,8 @@ class QtSimulationDriver final : public SimulationDriver {
   void Click(std::string_view control) override {
     auto *button = Find<QAbstractButton>(control);
     if (button == nullptr) return;
-    QPoint at = button->rect().center();
-    if (auto *option = qobject_cast<QRadioButton *>(button)) {
-      // An option button takes clicks on its mark and its caption only.
-      QStyleOptionButton styleOption;
-      styleOption.initFrom(option);
-      at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &styleOption, option).center();
-    }
     EXPECT_TRUE(button->isEnabled()) << control << " is clicked while it cannot be";
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+    ClickButton(button);
   }
   void Slide(std::string_view slider, int value) override {
     if (auto *widget = Find<QSlider>(slider)) widget->setValue(value);
