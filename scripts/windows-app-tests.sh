@@ -6,8 +6,9 @@
 # of opgrid_win32_tests in a folder of its own with the lineio.dll it needs,
 # the layout once more at 144 DPI, and opgrid.exe started and closed as a
 # user would; see cmake/WineTests.cmake), inside scripts/port-guard.
-# --screenshot also writes docs/opgrid-windows.png, drawn on the display of
-# the wine fixture and converted by ImageMagick. Exits non-zero on any
+# --screenshot also writes docs/opgrid-windows.png and
+# docs/opgrid-simulation-windows.png (the simulation window), drawn on the
+# display of the wine fixture and converted by ImageMagick. Exits non-zero on any
 # failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,19 +37,24 @@ status=0
 ctest --preset win32 -L window || status=1
 
 if [ $screenshot = 1 ]; then
-  echo "--- Screenshot docs/opgrid-windows.png"
-  bmp=$build/opgrid-windows.bmp
+  echo "--- Screenshots docs/opgrid-windows.png, docs/opgrid-simulation-windows.png"
   "$root/scripts/wine-fixture" "$build" prefix >/dev/null
   trap '"$root/scripts/wine-fixture" "$build" end' EXIT
   wine_settings "$build"
-  # -strip: no time stamps, so an unchanged window gives the same file.
-  if bmp_path=$(timeout 60 winepath -w "$bmp") &&
-    timeout 60 wine "$build/opgrid/window/win32/tests/opgrid_win32_screenshot.exe" "$bmp_path" &&
-    convert "$bmp" -strip "$root/docs/opgrid-windows.png"; then
-    echo "$script: wrote docs/opgrid-windows.png ($(identify -format '%w x %h' "$root/docs/opgrid-windows.png"))"
-  else
-    status=1
-  fi
+  # The window, and the simulation window that it opens.
+  for shot in "opgrid-windows" "opgrid-simulation-windows --simulation"; do
+    read -r name option <<<"$shot"
+    bmp=$build/$name.bmp
+    # -strip: no time stamps, so an unchanged window gives the same file.
+    # shellcheck disable=SC2086
+    if bmp_path=$(timeout 60 winepath -w "$bmp") &&
+      timeout 60 wine "$build/opgrid/window/win32/tests/opgrid_win32_screenshot.exe" $option "$bmp_path" &&
+      convert "$bmp" -strip "$root/docs/$name.png"; then
+      echo "$script: wrote docs/$name.png ($(identify -format '%w x %h' "$root/docs/$name.png"))"
+    else
+      status=1
+    fi
+  done
 fi
 
 if [ $status = 0 ]; then echo "$script: PASS"; else echo "$script: FAIL"; fi

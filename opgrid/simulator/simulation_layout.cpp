@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "simulation_layout.h"
 
+#include <algorithm>
 #include <array>
 
 namespace opgrid::simulator {
@@ -9,21 +10,22 @@ namespace {
 using K = ControlKind;
 using C = Command;
 
-// The outputs' digit in the main window's font for it.
+// The outputs' digit and the listing in the main window's fonts for them.
 constexpr FontSpec kDigitFont{"MS Sans Serif", 1350, true};
+constexpr FontSpec kListingFont{"MS Sans Serif", 975, false};
 
 // The listing on the left; on the right, from the top: the outputs, the PWM
 // bars, the registers, the board time, the inputs, the buttons and the
 // speeds; the two message lines across the bottom.
 constexpr auto kControls = std::to_array<ControlSpec>({
-    {K::ListBox, "Listing", {120, 120, 3000, 5655}, {}, 'L', "Programm"},
+    {K::ListBox, "Listing", {120, 120, 3000, 5655}, {}, 'L', "Programm", {}, C::None, kListingFont},
 
     {K::Label, "PortLabel", {3360, 165, 855, 255}, "Ausgänge"},
-    {K::Lamp, "Lamp3", {4320, 120, 345, 345}, {}, 0, "Port.3"},
-    {K::Lamp, "Lamp2", {4740, 120, 345, 345}, {}, 0, "Port.2"},
-    {K::Lamp, "Lamp1", {5160, 120, 345, 345}, {}, 0, "Port.1"},
-    {K::Lamp, "Lamp0", {5580, 120, 345, 345}, {}, 0, "Port.0"},
-    {K::Label, "PortDigit", {6060, 105, 375, 375}, "0", 0, "Ausgänge, hexadezimal", {}, C::None, kDigitFont},
+    {K::Lamp, "Lamp3", {4320, 120, 345, 345}, "Port.3 = 0"},
+    {K::Lamp, "Lamp2", {4740, 120, 345, 345}, "Port.2 = 0"},
+    {K::Lamp, "Lamp1", {5160, 120, 345, 345}, "Port.1 = 0"},
+    {K::Lamp, "Lamp0", {5580, 120, 345, 345}, "Port.0 = 0"},
+    {K::Label, "PortDigit", {6060, 105, 375, 375}, "0", 0, {}, {}, C::None, kDigitFont},
 
     {K::Label, "PwmLabel", {3360, 645, 855, 255}, "PWM = 0"},
     {K::Bar, "PwmBar", {4320, 600, 3720, 300}, {}, 0, "PWM"},
@@ -74,6 +76,45 @@ const ControlSpec *FindSimulationControl(std::string_view name) {
   for (const ControlSpec &control : kControls)
     if (control.name == name) return &control;
   return nullptr;
+}
+
+std::vector<std::string_view> SimulationTabOrder() {
+  std::vector<std::string_view> order;
+  for (const ControlSpec &control : kControls) {
+    switch (control.kind) {
+      case K::PushButton:
+      case K::ToggleButton:
+      case K::OptionButton:
+      case K::Slider:
+      case K::ListBox:
+        order.push_back(control.name);
+        break;
+      default:
+        break;
+    }
+  }
+  return order;
+}
+
+std::vector<std::string_view> SimulationTabStops() {
+  std::vector<std::string_view> stops;
+  for (const std::string_view name : SimulationTabOrder()) {
+    const ControlSpec *control = FindSimulationControl(name);
+    if (control->kind != K::OptionButton || control->markedAtStart) stops.push_back(name);
+  }
+  return stops;
+}
+
+ScreenRect PlaceBeside(const ScreenRect &main, int width, int height, const ScreenRect &work) {
+  const int workRight = work.left + work.width;
+  int left = workRight - width;
+  if (main.left + main.width + width <= workRight) {
+    left = main.left + main.width;
+  } else if (main.left - width >= work.left) {
+    left = main.left - width;
+  }
+  const int top = std::max(work.top, std::min(main.top, work.top + work.height - height));
+  return {std::max(left, work.left), top, width, height};
 }
 
 }  // namespace opgrid::simulator

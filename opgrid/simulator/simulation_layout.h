@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace opgrid::simulator {
 
@@ -25,7 +26,7 @@ enum class ControlKind {
   ToggleButton,  // a button that stays down (on) or up (off) until clicked again
   OptionButton,  // mutually exclusive with the other options of its frame
   Frame,         // a frame with a caption that holds option buttons
-  Lamp,          // a round light, lit or dark; its name is for screen readers only
+  Lamp,          // a round light, lit or dark; its caption is not drawn, screen readers read it
   Bar,           // a bar filled from 0 to kLevelMaximum, not for input
   Slider,        // a horizontal slider from 0 to kLevelMaximum, in steps of 1
   ListBox,       // list of text lines, one of them marked
@@ -62,6 +63,9 @@ enum class Command {
   ToggleS2,
   SetAd1,         // a slider moved: the action carries its position
   SetAd2,
+  PressKey,       // an arrow key, in a control
+  AccessKey,      // Alt with a letter or digit
+  CloseWindow,    // the window's close box
 };
 
 struct ControlSpec {
@@ -77,20 +81,46 @@ struct ControlSpec {
   bool markedAtStart = false;            // option buttons only
 };
 
-// The window's caption, and how the main window opens it: the entry of the
-// listing's context menu, and the key F5.
+// The window's caption (the main window opens it with F5 or "Simulation…" in
+// the listing's context menu).
 inline constexpr std::string_view kSimulationCaption = "Simulation";
-inline constexpr std::string_view kSimulationMenuText = "Simulation…";
 inline constexpr int kClientWidthTwips = 8160;
 inline constexpr int kClientHeightTwips = 6615;
 // The highest value of the bars and sliders (PWM, PWM2, AD1, AD2).
 inline constexpr int kLevelMaximum = 15;
+// A lamp's colour, lit and dark, as 0xRRGGBB.
+inline constexpr unsigned kLampLitColour = 0xE00000;
+inline constexpr unsigned kLampDarkColour = 0x5A2828;
 
 // Every control, in creation and focus order.
 std::span<const ControlSpec> SimulationControls();
 
 // The control named `name`, or nullptr.
 const ControlSpec *FindSimulationControl(std::string_view name);
+
+// The controls that take the focus, in the order the focus moves through
+// them: the listing, the toggles, the sliders, the buttons and the speeds.
+std::vector<std::string_view> SimulationTabOrder();
+// The stops of the Tab key, in order: SimulationTabOrder() with the speeds
+// as one stop, the one marked at start.
+std::vector<std::string_view> SimulationTabStops();
+
+// A window's frame on the screen, in pixels.
+struct ScreenRect {
+  int left;
+  int top;
+  int width;
+  int height;
+
+  bool operator==(const ScreenRect &) const = default;
+};
+
+// Where the simulation window's frame of `width` by `height` goes beside the
+// main window's frame `main` on the work area `work`: on the main window's
+// right where there is room, else on its left, else at the work area's right
+// edge over the main window; its top is the main window's, moved up as far
+// as needed to keep it whole on the work area (and never above its top).
+ScreenRect PlaceBeside(const ScreenRect &main, int width, int height, const ScreenRect &work);
 
 }  // namespace opgrid::simulator
 

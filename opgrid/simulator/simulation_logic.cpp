@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "editor/program_document.h"
 #include "editor/program_listing.h"
@@ -32,8 +33,37 @@ std::string Level(std::string_view name, int value) { return std::string(name) +
 constexpr std::array<std::string_view, 4> kLamps{"Lamp0", "Lamp1", "Lamp2", "Lamp3"};
 constexpr std::array<std::string_view, 4> kDinControls{"Din0", "Din1", "Din2", "Din3"};
 constexpr std::array<std::string_view, 4> kDinNames{"Din.0", "Din.1", "Din.2", "Din.3"};
+constexpr std::array<std::string_view, 4> kPortNames{"Port.0", "Port.1", "Port.2", "Port.3"};
+// The speeds' options, in the table's order, and the speed of each.
+constexpr std::array<std::string_view, 3> kSpeedOptions{"SpeedReal", "SpeedTen", "SpeedFastest"};
+
+bool Clicks(ControlKind kind) {
+  return kind == ControlKind::PushButton || kind == ControlKind::ToggleButton || kind == ControlKind::OptionButton;
+}
 
 }  // namespace
+
+// --- Actions of the native events ---------------------------------------------------
+
+Action ClickAction(std::string_view control) {
+  const ControlSpec *spec = FindSimulationControl(control);
+  return {spec != nullptr && Clicks(spec->kind) ? spec->command : Command::None};
+}
+
+Action SlideAction(std::string_view slider, int value) {
+  const ControlSpec *spec = FindSimulationControl(slider);
+  return {spec != nullptr && spec->kind == ControlKind::Slider ? spec->command : Command::None, value};
+}
+
+Action KeyAction(std::string_view control, Key key) {
+  return {.command = Command::PressKey, .control = control, .key = key};
+}
+
+Action AccessKeyAction(char letter) { return {.command = Command::AccessKey, .letter = letter}; }
+
+Action CloseAction() { return {Command::CloseWindow}; }
+
+// --- The logic ----------------------------------------------------------------------
 
 SimulationLogic::SimulationLogic(std::span<const std::uint8_t> program)
     : taken_(program.begin(), program.end()),
@@ -43,19 +73,39 @@ SimulationLogic::SimulationLogic(std::span<const std::uint8_t> program)
       shown_(Describe()) {}
 
 Changes SimulationLogic::CurrentState() const {
-  Changes changes{{Change::Kind::SetLines, "Listing", {}, false, 0, lines_}};
-  const Changes values = Describe();
-  changes.insert(changes.end(), values.begin(), values.end());
+  Changes changes{{{Change::Kind::SetLines, "Listing", {}, false, 0, lines_}}};
+  const std::vector<Change> values = Describe();
+  changes.changes.insert(changes.changes.end(), values.begin(), values.end());
   return changes;
 }
 
 Changes SimulationLogic::Perform(const Action &action) {
+  if (closed_) return {};
+  switch (action.command) {
+    case Command::PressKey:
+      return Finish(!TakeKey(action.control, action.key));
+    case Command::AccessKey:
+      return Finish(!TakeAccessKey(action.letter));
+    case Command::CloseWindow:
+      running_ = false;
+      closed_ = true;
+      break;
+    default:
+      Do(action);
+      break;
+  }
+  return Finish();
+}
+
+void SimulationLogic::Do(const Action &action) {
   switch (action.command) {
     case Command::Start:
       Start();
       break;
     case Command::Stop:
+      if (!running_) return;
       running_ = false;
+      focus_ = "Start";
       break;
     case Command::Step:
       Step();
@@ -78,11 +128,40 @@ Changes SimulationLogic::Perform(const Action &action) {
       ChangeInputs(action);
       break;
   }
-  return Finish();
+}
+
+bool SimulationLogic::TakeKey(std::string_view control, Key key) {
+  const auto at = std::find(kSpeedOptions.begin(), kSpeedOptions.end(), control);
+  if (at == kSpeedOptions.end()) return false;
+  const auto size = static_cast<std::ptrdiff_t>(kSpeedOptions.size());
+  const std::ptrdiff_t step = key == Key::Right || key == Key::Down ? 1 : -1;
+  const std::string_view next = kSpeedOptions[static_cast<std::size_t>((at - kSpeedOptions.begin() + step + size) % size)];
+  focus_ = next;
+  Do(ClickAction(next));
+  return true;
+}
+
+bool SimulationLogic::TakeAccessKey(char letter) {
+  for (const ControlSpec &control : SimulationControls()) {
+    if (control.accessKey != letter) continue;
+    // As a mnemonic does: nothing for a button that cannot be clicked now.
+    if (control.kind == ControlKind::PushButton && !Enabled(control.name)) return true;
+    focus_ = control.name;
+    if (Clicks(control.kind)) Do(ClickAction(control.name));
+    return true;
+  }
+  return false;
+}
+
+bool SimulationLogic::Enabled(std::string_view control) const {
+  const bool halted = board_.HaltReason() != Halt::None;
+  if (control == "Start" || control == "Step") return !running_ && !halted;
+  if (control == "Stop") return running_;
+  return true;
 }
 
 Changes SimulationLogic::Tick(std::chrono::microseconds elapsed) {
-  if (!running_) return {};
+  if (!running_ || closed_) return {};
   if (speed_ == Speed::Fastest) {
     board_.RunUntil(std::numeric_limits<std::int64_t>::max(), kInstructionsPerTick);
   } else {
@@ -95,6 +174,7 @@ Changes SimulationLogic::Tick(std::chrono::microseconds elapsed) {
 }
 
 Changes SimulationLogic::ProgramChanged(std::span<const std::uint8_t> program) {
+  if (closed_) return {};
   latest_.assign(program.begin(), program.end());
   return Finish();
 }
@@ -109,6 +189,7 @@ void SimulationLogic::Start() {
   if (running_ || board_.HaltReason() != Halt::None) return;
   running_ = true;
   targetUs_ = board_.TimeMs() * 1000;
+  focus_ = "Stop";
 }
 
 void SimulationLogic::Step() {
@@ -158,11 +239,10 @@ void SimulationLogic::ChangeInputs(const Action &action) {
   board_.SetInputs(inputs_);
 }
 
-Changes SimulationLogic::Describe() const {
+std::vector<Change> SimulationLogic::Describe() const {
   using Kind = Change::Kind;
   const BoardState &s = board_.State();
-  const bool halted = board_.HaltReason() != Halt::None;
-  Changes changes;
+  std::vector<Change> changes;
   changes.reserve(40);
   const auto text = [&](std::string_view control, std::string value) {
     changes.push_back({Kind::SetText, control, std::move(value)});
@@ -174,7 +254,11 @@ Changes SimulationLogic::Describe() const {
     changes.push_back({Kind::SetValue, control, {}, false, value});
   };
 
-  for (unsigned k = 0; k < kLamps.size(); ++k) on(Kind::SetOn, kLamps[k], ((s.port >> k) & 1u) != 0);
+  for (unsigned k = 0; k < kLamps.size(); ++k) {
+    const bool lit = ((s.port >> k) & 1u) != 0;
+    on(Kind::SetOn, kLamps[k], lit);
+    text(kLamps[k], Level(kPortNames[k], lit ? 1 : 0));
+  }
   text("PortDigit", editor::HexText(s.port));
   text("PwmLabel", Level("PWM", s.pwm));
   level("PwmBar", s.pwm);
@@ -202,10 +286,7 @@ Changes SimulationLogic::Describe() const {
   text("Ad2Label", Level("AD2", inputs_.ad2));
   level("Ad2", inputs_.ad2);
 
-  on(Kind::SetEnabled, "Start", !running_ && !halted);
-  on(Kind::SetEnabled, "Stop", running_);
-  on(Kind::SetEnabled, "Step", !running_ && !halted);
-  on(Kind::SetEnabled, "Reset", true);
+  for (const std::string_view button : {"Start", "Stop", "Step", "Reset"}) on(Kind::SetEnabled, button, Enabled(button));
   on(Kind::SetOn, "SpeedReal", speed_ == Speed::Real);
   on(Kind::SetOn, "SpeedTen", speed_ == Speed::Ten);
   on(Kind::SetOn, "SpeedFastest", speed_ == Speed::Fastest);
@@ -217,12 +298,14 @@ Changes SimulationLogic::Describe() const {
   } else {
     text("Note", TruncationNote(taken_.size()));
   }
+  on(Kind::SetTimer, {}, running_);
   return changes;
 }
 
-Changes SimulationLogic::Finish() {
-  Changes now = Describe();
-  Changes changes;
+Changes SimulationLogic::Finish(bool passOn) {
+  std::vector<Change> now = Describe();
+  Changes done{{}, passOn};
+  std::vector<Change> &changes = done.changes;
   // New lines go first, and the list marks its line again after them.
   if (linesPending_) changes.push_back({Change::Kind::SetLines, "Listing", {}, false, 0, lines_});
   for (std::size_t i = 0; i < now.size(); ++i) {
@@ -231,7 +314,9 @@ Changes SimulationLogic::Finish() {
   }
   linesPending_ = false;
   shown_ = std::move(now);
-  return changes;
+  // Once the buttons are enabled as they now are.
+  if (focus_) changes.push_back({Change::Kind::Focus, *std::exchange(focus_, std::nullopt)});
+  return done;
 }
 
 }  // namespace opgrid::simulator

@@ -79,6 +79,7 @@ enum class Command {
   WindowShown,            // the window is shown: the first time, the port box gets its text at start
   ChoosePort,             // an entry of the port box's menu: its number goes into the box
   ShowToolTip,            // the tooltip of a control is about to show
+  OpenSimulation,         // F5 or "Simulation…": the simulation window beside this one
 };
 
 struct ControlSpec {
@@ -268,6 +269,11 @@ struct FileCommand {
   bool shift;
 };
 std::span<const FileCommand> FileCommands();
+
+// The simulation window's entry at the end of the context menu of List1,
+// List2 and Text3, and the text of its key, F5, beside it.
+inline constexpr std::string_view kSimulationMenuText = "Simulation…";
+inline constexpr std::string_view kSimulationShortcutText = "F5";
 
 // The entry of AccessTable() for `control`, or nullptr.
 const ControlAccess *FindAccess(std::string_view control);

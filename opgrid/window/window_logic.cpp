@@ -56,6 +56,7 @@ std::optional<GridMove> GridMoveOf(Key key) {
     case Key::End:
       return GridMove::RowEnd;
     case Key::Enter:
+    case Key::F5:
       break;
   }
   return std::nullopt;
@@ -218,16 +219,29 @@ bool WindowLogic::Busy() const { return !std::holds_alternative<Idle>(phase_) ||
 Changes WindowLogic::Perform(const Action &action) {
   Collecting collecting(pending_);
   Handle(action);
+  TellSimulation();
   return collecting.Done();
 }
 
 Changes WindowLogic::TakeDeviceReports() {
   Collecting collecting(pending_);
   DrainReports();
+  TellSimulation();
   return collecting.Done();
 }
 
 bool WindowLogic::HasContextMenu(std::string_view control) { return IsListingBox(control) || control == kPortBox; }
+
+// Once per action, so that a program opened from its file, rebuilt one
+// instruction at a time, is handed over once.
+void WindowLogic::TellSimulation() {
+  if (simulation_ == nullptr) return;
+  if (pending_.closeWindow) {
+    simulation_->Close();
+  } else if (std::exchange(programChanged_, false)) {
+    simulation_->ProgramChanged(listing_.Bytes());
+  }
+}
 
 std::vector<MenuEntry> WindowLogic::ContextMenu(std::string_view control) const {
   std::vector<MenuEntry> entries;
@@ -243,6 +257,10 @@ std::vector<MenuEntry> WindowLogic::ContextMenu(std::string_view control) const 
   }
   for (const FileCommand &file : FileCommands()) {
     entries.push_back({std::string(file.menuText) + "\t" + file.shortcutText, Action{file.command}});
+  }
+  if (simulation_ != nullptr) {
+    entries.push_back({std::string(kSimulationMenuText) + "\t" + std::string(kSimulationShortcutText),
+                       Action{Command::OpenSimulation}});
   }
   return entries;
 }
@@ -277,6 +295,16 @@ void WindowLogic::Handle(const Action &action) {
     case Command::CancelOperation:
       CancelOperation();
       return;
+    case Command::OpenSimulation:
+      // Beside everything else, also during an operation.
+      if (simulation_ != nullptr) simulation_->Show(listing_.Bytes());
+      return;
+    case Command::PressKey:
+      if (action.key == Key::F5) {
+        Handle({Command::OpenSimulation});
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -731,16 +759,19 @@ std::string WindowLogic::ListingFileText(std::string_view utf8) {
 // --- ListingObserver -------------------------------------------------------------
 
 void WindowLogic::LineAppended(int /*index*/, const std::string &listingLine, const std::string &byteEntry) {
+  programChanged_ = true;
   Add({Change::Kind::AppendLine, "List1", listingLine});
   Add({Change::Kind::AppendLine, "List2", byteEntry});
 }
 
 void WindowLogic::LastLineRemoved(int /*index*/) {
+  programChanged_ = true;
   Add({Change::Kind::RemoveLastLine, "List1"});
   Add({Change::Kind::RemoveLastLine, "List2"});
 }
 
 void WindowLogic::AllLinesRemoved() {
+  programChanged_ = true;
   Add({Change::Kind::ClearLines, "List1"});
   Add({Change::Kind::ClearLines, "List2"});
 }

@@ -28,12 +28,13 @@
 #include "ports/port_list.h"
 #include "window/device_texts.h"
 #include "window/layout_table.h"
+#include "window/simulation_link.h"
 
 namespace opgrid::window {
 
 // A key of the keyboard's navigation: the arrow keys, Home and End without
-// Ctrl, Shift or Alt, and Enter.
-enum class Key { Left, Right, Up, Down, Home, End, Enter };
+// Ctrl, Shift or Alt, and Enter; and F5, which opens the simulation window.
+enum class Key { Left, Right, Up, Down, Home, End, Enter, F5 };
 
 struct Action {
   Command command = Command::None;
@@ -212,6 +213,9 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // program's is ports::ListPorts; tests give a list of their own.
   using PortSource = std::function<std::vector<ports::Port>()>;
   void SetPortSource(PortSource ports) { ports_ = std::move(ports); }
+  // The simulation window beside this one; unset (nullptr) or alive while
+  // set. Without one, F5 and "Simulation…" do nothing.
+  void SetSimulation(SimulationLink *simulation) { simulation_ = simulation; }
   // The dialogs of the file commands; without them every dialog counts as
   // cancelled (and the question as Abbrechen).
   void SetFileDialogs(FileDialogs *dialogs) { dialogs_ = dialogs; }
@@ -231,10 +235,11 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // Whether `control` has a context menu of the window's (instead of the
   // control's own, where it has one).
   static bool HasContextMenu(std::string_view control);
-  // The context menu of `control`: the file commands in List1, List2 and
-  // Text3; in the port box, under its heading, the ports that are there
-  // (read now), each of which puts its number into the box; nothing elsewhere
-  // and nothing while the window is busy (then no menu shows).
+  // The context menu of `control`: the file commands and "Simulation…" in
+  // List1, List2 and Text3; in the port box, under its heading, the ports
+  // that are there (read now), each of which puts its number into the box;
+  // nothing elsewhere and nothing while the window is busy (then no menu
+  // shows).
   std::vector<MenuEntry> ContextMenu(std::string_view control) const;
   // Whether the window takes a drop of `files` (see DropAction).
   bool TakesDrop(const std::vector<std::filesystem::path> &files) const;
@@ -313,12 +318,16 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // A box over the window; `then` follows its answer.
   void Ask(Dialog::Kind kind, std::string text, Then then);
   void Add(Change change) { pending_.changes.push_back(std::move(change)); }
+  // Tells the simulation window what the action or report did: the program
+  // it changed, or the close.
+  void TellSimulation();
   // The text typed into `control`, one of the boxes an operation reads.
   std::string *TypedText(std::string_view control);
 
   editor::ProgramListing &listing_;
   FileTextEncoding fileText_;
   devicelink::DeviceJobs *device_ = nullptr;
+  SimulationLink *simulation_ = nullptr;
   FileDialogs *dialogs_ = nullptr;
   PortSource ports_;
   editor::ProgramDocument document_;
@@ -342,6 +351,8 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   // it in the link's queue, until the dialog is done.
   bool insideDialogs_ = false;
   std::optional<devicelink::Report> heldBack_;
+  // The program changed since the simulation window was last told.
+  bool programChanged_ = false;
   // The changes of the Perform or TakeDeviceReports that runs (one inside
   // another while a dialog is up).
   Changes pending_;

@@ -5,6 +5,8 @@
 
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace opgrid::simulator {
 namespace {
@@ -79,6 +81,39 @@ TEST(SimulationLayout, EveryControlTheUserWorksHasACommandANameAndItsOwnAccessKe
     if (control.kind == ControlKind::OptionButton && control.markedAtStart) ++options;
   }
   EXPECT_EQ(options, 1);
+}
+
+TEST(SimulationLayout, TheTabKeyStopsAtTheControlsTheUserWorksAndOnceAtTheSpeeds) {
+  const std::vector<std::string_view> stops = SimulationTabStops();
+  EXPECT_EQ(stops, (std::vector<std::string_view>{"Listing", "Din0", "Din1", "Din2", "Din3", "S1", "S2", "Ad1",
+                                                  "Ad2", "Start", "Stop", "Step", "Reset", "SpeedReal"}));
+  std::vector<std::string_view> order = SimulationTabOrder();
+  ASSERT_EQ(order.size(), stops.size() + 2);
+  EXPECT_EQ(std::vector<std::string_view>(order.end() - 2, order.end()),
+            (std::vector<std::string_view>{"SpeedTen", "SpeedFastest"}));
+}
+
+TEST(SimulationLayout, TheWindowGoesBesideTheMainWindowWhereTheScreenHasRoom) {
+  const ScreenRect work{0, 0, 1920, 1040};
+  const struct {
+    const char *name;
+    ScreenRect main;
+    ScreenRect work;
+    ScreenRect placed;
+  } kRows[] = {
+      {"room on the right", {500, 200, 820, 590}, work, {1320, 200, 550, 480}},
+      {"right to the edge", {550, 200, 820, 590}, work, {1370, 200, 550, 480}},
+      {"only on the left", {1000, 200, 820, 590}, work, {450, 200, 550, 480}},
+      {"no room: at the right edge", {100, 100, 820, 590}, {0, 0, 1024, 768}, {474, 100, 550, 480}},
+      {"kept whole at the bottom", {0, 700, 820, 300}, work, {820, 560, 550, 480}},
+      {"never above the work area", {0, -50, 820, 590}, {0, 30, 1920, 1010}, {820, 30, 550, 480}},
+      {"a work area that does not start at 0", {1940, 200, 820, 590}, {1920, 0, 1920, 1040},
+       {2760, 200, 550, 480}},
+  };
+  for (const auto &row : kRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(PlaceBeside(row.main, 550, 480, row.work), row.placed);
+  }
 }
 
 }  // namespace

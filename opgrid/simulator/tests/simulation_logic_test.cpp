@@ -27,8 +27,10 @@ const Bytes kBlinker{0x11, 0x28, 0x10, 0x28, 0x34};
 class Screen {
  public:
   void Apply(const Changes &changes) {
-    for (const Change &change : changes) {
-      if (change.kind == Change::Kind::SetLines) {
+    for (const Change &change : changes.changes) {
+      if (change.kind == Change::Kind::Focus) {
+        focus = change.control;  // an event, not a state: a fresh window has none
+      } else if (change.kind == Change::Kind::SetLines) {
         lines_ = change.lines;
         marked_.reset();
       } else if (change.kind == Change::Kind::MarkLine) {
@@ -42,10 +44,15 @@ class Screen {
   bool On(std::string_view control) const { return At(Change::Kind::SetOn, control).on; }
   int Value(std::string_view control) const { return At(Change::Kind::SetValue, control).value; }
   bool Enabled(std::string_view control) const { return At(Change::Kind::SetEnabled, control).on; }
+  bool Ticking() const { return At(Change::Kind::SetTimer, {}).on; }
   std::optional<int> Marked() const { return marked_; }
   const std::vector<std::string> &Lines() const { return lines_; }
 
-  bool operator==(const Screen &) const = default;
+  bool operator==(const Screen &other) const {
+    return shown_ == other.shown_ && lines_ == other.lines_ && marked_ == other.marked_;
+  }
+
+  std::string_view focus;
 
  private:
   const Change &At(Change::Kind kind, std::string_view control) const {
@@ -62,6 +69,7 @@ class Window {
   explicit Window(const Bytes &program) : logic(program) { screen.Apply(logic.CurrentState()); }
 
   Changes Do(Command command, int value = 0) { return Applied(logic.Perform({command, value})); }
+  Changes Do(const Action &action) { return Applied(logic.Perform(action)); }
   Changes Tick(std::chrono::microseconds elapsed) { return Applied(logic.Tick(elapsed)); }
   Changes ProgramChanged(const Bytes &program) { return Applied(logic.ProgramChanged(program)); }
 
@@ -84,8 +92,10 @@ TEST(SimulationLogic, StartRunsAtTheChosenSpeedAndStoppHolds) {
   EXPECT_FALSE(window.screen.Enabled("Stop"));
   EXPECT_TRUE(window.screen.On("SpeedReal"));
 
+  EXPECT_FALSE(window.screen.Ticking());
   window.Do(Command::Start);
   EXPECT_TRUE(window.logic.Running());
+  EXPECT_TRUE(window.screen.Ticking());
   EXPECT_FALSE(window.screen.Enabled("Start"));
   EXPECT_FALSE(window.screen.Enabled("Step"));
   EXPECT_TRUE(window.screen.Enabled("Stop"));
@@ -103,8 +113,9 @@ TEST(SimulationLogic, StartRunsAtTheChosenSpeedAndStoppHolds) {
 
   window.Do(Command::Stop);
   EXPECT_FALSE(window.logic.Running());
+  EXPECT_FALSE(window.screen.Ticking());
   EXPECT_TRUE(window.screen.Enabled("Start"));
-  EXPECT_TRUE(window.Tick(1s).empty());
+  EXPECT_TRUE(window.Tick(1s).changes.empty());
   EXPECT_EQ(window.screen.Text("BoardTime"), "Boardzeit: 0,501 s");
 
   window.Do(Command::SpeedTen);
@@ -138,7 +149,7 @@ TEST(SimulationLogic, SchrittCarriesOutOneInstructionAWaitWithItsTime) {
 
   // Not while a run goes on.
   window.Do(Command::Start);
-  EXPECT_TRUE(window.Do(Command::Step).empty());
+  EXPECT_TRUE(window.Do(Command::Step).changes.empty());
   EXPECT_EQ(window.logic.Board().State().pc, 0);
 }
 
@@ -216,13 +227,14 @@ TEST(SimulationLogic, WhereARunStopsTheLineIsMarkedAndTheMessageShown) {
     window.Do(Command::Start);
     window.Tick(10ms);
     EXPECT_FALSE(window.logic.Running());
+    EXPECT_FALSE(window.screen.Ticking());
     EXPECT_EQ(window.screen.Marked(), row.marked);
     EXPECT_EQ(window.screen.Text("RegPC"), row.pc);
     EXPECT_EQ(window.screen.Text("Message"), row.message);
     EXPECT_FALSE(window.screen.Enabled("Start"));
     EXPECT_FALSE(window.screen.Enabled("Step"));
     EXPECT_FALSE(window.screen.Enabled("Stop"));
-    EXPECT_TRUE(window.Do(Command::Start).empty());
+    EXPECT_TRUE(window.Do(Command::Start).changes.empty());
 
     window.Do(Command::Reset);
     EXPECT_EQ(window.screen.Text("Message"), "");
@@ -245,8 +257,8 @@ TEST(SimulationLogic, AChangedProgramIsTakenByZuruecksetzen) {
   window.ProgramChanged({0x12, 0x34});
   EXPECT_EQ(window.screen.Lines().size(), 5u);  // still the program taken
   const Changes reset = window.Do(Command::Reset);
-  ASSERT_FALSE(reset.empty());
-  EXPECT_EQ(reset.front().kind, Change::Kind::SetLines);
+  ASSERT_FALSE(reset.changes.empty());
+  EXPECT_EQ(reset.changes.front().kind, Change::Kind::SetLines);
   EXPECT_EQ(window.screen.Lines(), (std::vector<std::string>{"0: 12  Port=2", "1: 34 Jmp -4"}));
   EXPECT_EQ(window.screen.Marked(), 0);
   EXPECT_EQ(window.screen.Text("Note"), "");
@@ -262,15 +274,84 @@ TEST(SimulationLogic, AProgramLongerThanTheBoardShowsItsFirst256Lines) {
   EXPECT_EQ(window.screen.Text("Note"), "Programm geändert – Zurücksetzen übernimmt es");
 }
 
+TEST(SimulationLogic, AccessKeysWorkTheControlsAndTheArrowKeysChooseTheSpeed) {
+  Window window(kBlinker);
+  // Start hands the focus on to Stopp, once Stopp can take it, and back.
+  const Changes started = window.Do(AccessKeyAction('A'));
+  EXPECT_FALSE(started.passOn);
+  EXPECT_TRUE(window.logic.Running());
+  ASSERT_FALSE(started.changes.empty());
+  EXPECT_EQ(started.changes.back(), (Change{Change::Kind::Focus, "Stop"}));
+  // A button that cannot be clicked now: the key is taken, and does nothing.
+  const Changes again = window.Do(AccessKeyAction('A'));
+  EXPECT_FALSE(again.passOn);
+  EXPECT_TRUE(again.changes.empty());
+  window.Do(AccessKeyAction('O'));
+  EXPECT_FALSE(window.logic.Running());
+  EXPECT_EQ(window.screen.focus, "Start");
+
+  // Toggles and options are clicked; the sliders and the listing take the focus only.
+  const struct {
+    char letter;
+    const char *focus;
+  } kKeys[] = {{'0', "Din0"}, {'T', "S2"}, {'X', "SpeedTen"}, {'D', "Ad1"}, {'L', "Listing"}};
+  for (const auto &key : kKeys) {
+    window.Do(AccessKeyAction(key.letter));
+    EXPECT_EQ(window.screen.focus, key.focus) << key.letter;
+  }
+  EXPECT_EQ(window.screen.Text("Din0"), "Din.0 = 1");
+  EXPECT_TRUE(window.screen.On("S2"));
+  EXPECT_TRUE(window.screen.On("SpeedTen"));
+  EXPECT_EQ(window.screen.Value("Ad1"), 0);
+  EXPECT_TRUE(window.Do(AccessKeyAction('Q')).passOn);
+
+  // The arrow keys go round the speeds; elsewhere they are the control's own.
+  const struct {
+    Key key;
+    const char *speed;
+  } kMoves[] = {{Key::Right, "SpeedFastest"}, {Key::Down, "SpeedReal"}, {Key::Left, "SpeedFastest"},
+                {Key::Up, "SpeedTen"}};
+  std::string_view at = "SpeedTen";
+  for (const auto &move : kMoves) {
+    EXPECT_FALSE(window.Do(KeyAction(at, move.key)).passOn);
+    EXPECT_EQ(window.screen.focus, move.speed);
+    EXPECT_TRUE(window.screen.On(move.speed));
+    at = window.screen.focus;
+  }
+  EXPECT_EQ(window.logic.CurrentSpeed(), Speed::Ten);
+  EXPECT_TRUE(window.Do(KeyAction("Ad1", Key::Left)).passOn);
+  EXPECT_TRUE(window.Do(KeyAction("Start", Key::Down)).passOn);
+}
+
+TEST(SimulationLogic, TheClosedWindowStopsItsRunAndTakesNothingMore) {
+  Window window(kBlinker);
+  window.Do(Command::Start);
+  window.Tick(600ms);
+  window.Do(CloseAction());
+  EXPECT_TRUE(window.logic.Closed());
+  EXPECT_FALSE(window.logic.Running());
+  EXPECT_FALSE(window.screen.Ticking());
+  EXPECT_TRUE(window.Tick(1s).changes.empty());
+  EXPECT_TRUE(window.Do(Command::Start).changes.empty());
+  EXPECT_TRUE(window.ProgramChanged({0x12}).changes.empty());
+  EXPECT_EQ(window.logic.Board().TimeMs(), 600);
+}
+
 TEST(SimulationLogic, EveryChangeNamesAControlOfTheTableThatTakesIt) {
   const SimulationLogic logic(kBlinker);
-  for (const Change &change : logic.CurrentState()) {
+  for (const Change &change : logic.CurrentState().changes) {
     SCOPED_TRACE(change.control);
+    if (change.kind == Change::Kind::SetTimer) {
+      EXPECT_TRUE(change.control.empty());
+      EXPECT_FALSE(change.on);
+      continue;
+    }
     const ControlSpec *control = FindSimulationControl(change.control);
     ASSERT_NE(control, nullptr);
     switch (change.kind) {
       case Change::Kind::SetText:
-        EXPECT_TRUE(control->kind == ControlKind::Label || control->kind == ControlKind::ToggleButton);
+        EXPECT_TRUE(control->kind == ControlKind::Label || control->kind == ControlKind::ToggleButton ||
+                    control->kind == ControlKind::Lamp);
         break;
       case Change::Kind::SetOn:
         EXPECT_TRUE(control->kind == ControlKind::Lamp || control->kind == ControlKind::ToggleButton ||
@@ -285,6 +366,10 @@ TEST(SimulationLogic, EveryChangeNamesAControlOfTheTableThatTakesIt) {
       case Change::Kind::SetLines:
       case Change::Kind::MarkLine:
         EXPECT_EQ(control->kind, ControlKind::ListBox);
+        break;
+      case Change::Kind::Focus:
+      case Change::Kind::SetTimer:
+        ADD_FAILURE() << "not a state";
         break;
     }
   }

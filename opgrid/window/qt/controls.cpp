@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "simulator/simulation_layout.h"
+
 namespace opgrid::window {
 
 void WrappingButton::paintEvent(QPaintEvent * /*event*/) {
@@ -51,6 +53,26 @@ void SpacedLabel::paintEvent(QPaintEvent *event) {
     if (caption[i] != QLatin1Char(' ')) painter.drawText(x, baseline, QString(caption[i]));
     x += advances_[static_cast<std::size_t>(i)];
   }
+}
+
+void TabStopWhileMarked(QRadioButton *option) {
+  option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+  QObject::connect(option, &QRadioButton::toggled, option,
+                   [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+}
+
+void Lamp::SetLit(bool lit) {
+  if (lit == lit_) return;
+  lit_ = lit;
+  update();
+}
+
+void Lamp::paintEvent(QPaintEvent * /*event*/) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette().color(QPalette::Shadow), 1));
+  painter.setBrush(QColor::fromRgb(lit_ ? simulator::kLampLitColour : simulator::kLampDarkColour));
+  painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
 int LineListModel::rowCount(const QModelIndex &parent) const {

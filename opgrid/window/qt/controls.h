@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <vector>
 
@@ -58,6 +59,28 @@ class ValueLabel : public QLabel {
 
   // Shows `value`, and tells screen readers that the text changed.
   void SetValue(const QString &value);
+};
+
+// The option buttons of a frame are one stop of the Tab key, the marked one,
+// as the system's own are: `option` takes the Tab key's focus while marked.
+void TabStopWhileMarked(QRadioButton *option);
+
+// A round light, lit or dark, in the colours of the simulation's layout. Its
+// caption is not drawn; screen readers read it as a label's.
+class Lamp : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+  void SetLit(bool lit);
+  bool Lit() const { return lit_; }
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  bool lit_ = false;
 };
 
 // The lines shown by a LineList.

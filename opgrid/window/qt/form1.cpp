@@ -81,13 +81,14 @@ std::vector<std::filesystem::path> DraggedFiles(const QMimeData *data) {
   return files;
 }
 
-// The keys of the keyboard's navigation. Enter counts with any modifier, as
-// a line edit takes it; the others without Shift, Ctrl or Alt (the keypad's
-// flag aside).
+// The keys of the keyboard's navigation, and F5. Enter counts with any
+// modifier, as a line edit takes it; the others without Shift, Ctrl or Alt
+// (the keypad's flag aside).
 std::optional<Key> NavigationKey(const QKeyEvent &event) {
   if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return Key::Enter;
   if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
   switch (event.key()) {
+    case Qt::Key_F5: return Key::F5;
     case Qt::Key_Left: return Key::Left;
     case Qt::Key_Right: return Key::Right;
     case Qt::Key_Up: return Key::Up;
@@ -96,13 +97,6 @@ std::optional<Key> NavigationKey(const QKeyEvent &event) {
     case Qt::Key_End: return Key::End;
     default: return std::nullopt;
   }
-}
-
-QFont ToQFont(const FontSpec &spec) {
-  QFont font(FromUtf8(spec.family));
-  font.setPixelSize(ScaleFont(spec.hundredthsOfPoint, kLayoutDpi));
-  font.setBold(spec.bold);
-  return font;
 }
 
 void Place(QWidget *widget, const TwipsRect &rect, ControlKind kind) {
@@ -203,9 +197,11 @@ bool IsUserInput(QEvent::Type type) {
 
 // While it is installed on the application, the user's clicks, keys and
 // wheel turns reach no control of `window`: they are dropped, not kept for
-// later. Other windows (the progress dialog, a message box) take theirs, and
-// everything else (repaints, the desktop's requests, a request to close the
-// window) is delivered as usual.
+// later. Other windows (the progress dialog, a message box, the simulation
+// window) take theirs, and everything else (repaints, the desktop's
+// requests, a request to close the window) is delivered as usual. The keys
+// that the logic takes go on to it (Form1's filter on each control), which
+// refuses those that do not work while the window is busy.
 class Form1::InputBlocker final : public QObject {
  public:
   explicit InputBlocker(QWidget *window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
@@ -216,6 +212,7 @@ class Form1::InputBlocker final : public QObject {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (!IsUserInput(event->type())) return false;
+    if (event->type() == QEvent::KeyPress && NavigationKey(*static_cast<QKeyEvent *>(event))) return false;
     if (auto *widget = qobject_cast<QWidget *>(watched)) return widget->window() == window_;
     if (auto *surface = qobject_cast<QWindow *>(watched)) return surface == window_->windowHandle();
     return false;
@@ -281,7 +278,7 @@ void Form1::BuildControls() {
     control->setObjectName(FromUtf8(spec.name));
     controls_.emplace_back(spec.name, control);
     Place(control, spec.rect, spec.kind);
-    if (spec.font) control->setFont(ToQFont(*spec.font));
+    if (spec.font) control->setFont(LayoutFont(*spec.font));
     control->setVisible(spec.visibleAtStart);
     ConnectControl(spec, control);
     if (spec.name == kGridFollows) BuildGrid();
@@ -422,10 +419,7 @@ void Form1::SetUpOptions() {
   // one, as the system's own are.
   for (const ControlSpec &spec : FormControls()) {
     if (spec.kind != ControlKind::OptionButton) continue;
-    auto *option = Control<QRadioButton>(spec.name);
-    option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-    connect(option, &QRadioButton::toggled, this,
-            [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+    TabStopWhileMarked(Control<QRadioButton>(spec.name));
   }
 }
 

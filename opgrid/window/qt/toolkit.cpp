@@ -76,6 +76,13 @@ void PrepareToolkit() {
   QApplication::setFont(StandardFont());
 }
 
+QFont LayoutFont(const FontSpec &spec) {
+  QFont font(QString::fromUtf8(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
+  font.setPixelSize(ScaleFont(spec.hundredthsOfPoint, kLayoutDpi));
+  font.setBold(spec.bold);
+  return font;
+}
+
 QFont StandardFont() {
   QFont font(QString::fromLatin1(kSubstituteFamily));
   font.setPixelSize(10);

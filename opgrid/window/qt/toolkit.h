@@ -8,6 +8,8 @@
 
 #include <QFont>
 
+#include "window/layout_table.h"
+
 namespace opgrid::window {
 
 // The family that is drawn wherever the layout names "MS Sans Serif".
@@ -24,6 +26,8 @@ void PrepareToolkit();
 // The font of every control that has none of its own: Liberation Sans at
 // 10 pixels.
 QFont StandardFont();
+// The font that a layout table names, at the layout's own resolution.
+QFont LayoutFont(const FontSpec &spec);
 
 }  // namespace opgrid::window
 

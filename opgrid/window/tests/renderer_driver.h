@@ -22,6 +22,7 @@
 
 #include "fake_lineio.h"
 #include "ports/port_list.h"
+#include "simulation_driver.h"
 #include "window/layout_table.h"
 #include "window/window_logic.h"
 
@@ -238,7 +239,7 @@ class RendererDriver {
   bool Closed() const { return !IsOpen(); }
 
   // --- Keyboard -------------------------------------------------------------
-  enum class Key { Tab, ShiftTab, Enter, Space, Left, Right, Up, Down, Home, End };
+  enum class Key { Tab, ShiftTab, Enter, Space, Left, Right, Up, Down, Home, End, F5 };
   // A key pressed and released as the user does, into the control with the
   // focus, through the window's keyboard handling; returns once handled.
   virtual void Press(Key key) = 0;
@@ -246,6 +247,13 @@ class RendererDriver {
   virtual void PressAlt(char letter) = 0;
   // The control with the focus, as the table names it; empty for none.
   virtual std::string Focused() const = 0;
+  // Makes the window the active one again, as a click on its caption does.
+  virtual void Activate() = 0;
+
+  // --- The simulation window ------------------------------------------------
+  // The simulation window that the window opens (F5, "Simulation…"), whether
+  // it is open or not; its clock is the test's from the start.
+  virtual SimulationDriver &Simulation() = 0;
 
   // --- Screen readers -------------------------------------------------------
   // The name, description and value that the system's accessibility

@@ -466,7 +466,7 @@ TEST_F(WindowDevice, DuringAnOperationTheListingOffersNoFileCommandsAndADroppedF
   EXPECT_TRUE(window_->Dialogs().calls.empty());
   EXPECT_TRUE(window_->Messages().empty());
   // Offered and taken again afterwards.
-  EXPECT_EQ(window_->ContextMenu("List1", "").size(), FileCommands().size());
+  EXPECT_EQ(window_->ContextMenu("List1", "").size(), FileCommands().size() + 1);
   window_->Dialogs().answers.push_back(window_test::ScriptedDialogs::SaveAnswer::Discard);
   window_->DropFile(folder / "other.hex");
   EXPECT_EQ(window_->Lines("List1"), std::vector<std::string>{"0: 12  Port=2"});
@@ -972,6 +972,8 @@ TEST_F(WindowBehaviour, TheListingBoxesOfferTheFileCommandsInTheirContextMenu) {
   for (const FileCommand &file : FileCommands()) fileEntries.push_back(std::string(file.menuText) + "\t" + file.shortcutText);
   EXPECT_EQ(fileEntries, (Lines{"Programm öffnen…\tStrg+O", "Programm speichern\tStrg+S",
                                 "Speichern unter…\tStrg+Umschalt+S", "Listing exportieren…\tStrg+E"}));
+  // The simulation window's entry after them.
+  fileEntries.push_back("Simulation…\tF5");
   EXPECT_EQ(window_->ContextMenu("List1", ""), fileEntries);
   window_->Click("Option2");
   EXPECT_EQ(window_->ContextMenu("List2", ""), fileEntries);
@@ -979,7 +981,7 @@ TEST_F(WindowBehaviour, TheListingBoxesOfferTheFileCommandsInTheirContextMenu) {
   // The text box keeps its own commands (cut, copy, paste and more) first.
   const Lines text = window_->ContextMenu("Text3", "");
   ASSERT_GT(text.size(), fileEntries.size() + 2);
-  EXPECT_EQ(Lines(text.end() - 4, text.end()), fileEntries);
+  EXPECT_EQ(Lines(text.end() - 5, text.end()), fileEntries);
   EXPECT_TRUE(window_->Dialogs().calls.empty());
 }
 

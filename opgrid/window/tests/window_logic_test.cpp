@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording_device.h"
@@ -543,6 +546,73 @@ TEST_F(WindowLogicTest, KeysOfTheGridTheViewsAndTheAccessKeysAreTheWindowsTheRes
     Click("Option1");
   }
   EXPECT_EQ(device_.calls, (Lines{"OpenPort(1)", "PulseReset"}));
+}
+
+// --- The simulation window beside ------------------------------------------------
+
+class RecordingSimulation final : public SimulationLink {
+ public:
+  void Show(std::span<const std::uint8_t> program) override { calls.push_back("Show" + Bytes(program)); }
+  void ProgramChanged(std::span<const std::uint8_t> program) override {
+    calls.push_back("ProgramChanged" + Bytes(program));
+  }
+  void Close() override { calls.push_back("Close"); }
+
+  Lines calls;
+
+ private:
+  static std::string Bytes(std::span<const std::uint8_t> program) {
+    std::string text;
+    for (const std::uint8_t byte : program) text += " " + editor::TwoHexDigits(byte);
+    return text;
+  }
+};
+
+TEST_F(WindowLogicTest, F5AndTheMenuEntryOpenTheSimulationAlsoDuringAnOperation) {
+  RecordingSimulation simulation;
+  logic_.SetSimulation(&simulation);
+  Click("Grid11");
+  const Changes key = logic_.Perform(KeyAction("List1", Key::F5));
+  EXPECT_FALSE(key.passOn);
+  EXPECT_TRUE(key.changes.empty());
+  const std::vector<MenuEntry> menu = logic_.ContextMenu("Text3");
+  ASSERT_EQ(menu.size(), FileCommands().size() + 1);
+  EXPECT_EQ(menu.back().text, "Simulation…\tF5");
+  logic_.Perform(menu.back().action);
+  // Beside a running transfer, which the window waits for.
+  device_.holds = true;
+  Click("Grid28");
+  Click("Command190");
+  ASSERT_TRUE(logic_.Busy());
+  EXPECT_FALSE(logic_.Perform(KeyAction("Command190", Key::F5)).refused);
+  EXPECT_TRUE(logic_.Perform(KeyAction("Grid10", Key::Right)).refused);
+  EXPECT_EQ(simulation.calls, (Lines{"ProgramChanged 11", "Show 11", "Show 11", "ProgramChanged 11 28", "Show 11 28"}));
+  EXPECT_EQ(device_.calls, Lines{"TransferProgram(17 40)"});
+}
+
+TEST_F(WindowLogicTest, TheSimulationIsToldOfEachChangedProgramOnceAndOfTheClose) {
+  RecordingSimulation simulation;
+  logic_.SetSimulation(&simulation);
+  const std::vector<std::pair<const char *, Lines>> rows = {
+      {"Grid11", {"ProgramChanged 11"}},
+      {"Command195", {"ProgramChanged 11 FF FF"}},  // two instructions, one action
+      {"Option2", {}},                               // a view changes no program
+      {"Command115", {"ProgramChanged 11 FF"}},
+  };
+  for (const auto &[button, calls] : rows) {
+    SCOPED_TRACE(button);
+    Click(button);
+    EXPECT_EQ(std::exchange(simulation.calls, {}), calls);
+  }
+  // Closing: not while the question keeps the window open, then once it goes.
+  dialogs_.answer = ScriptedDialogs::SaveAnswer::Cancel;
+  logic_.Perform(CloseAction());
+  EXPECT_TRUE(simulation.calls.empty());
+  dialogs_.answer = ScriptedDialogs::SaveAnswer::Discard;
+  EXPECT_FALSE(logic_.Perform(CloseAction()).closeWindow);
+  EXPECT_TRUE(simulation.calls.empty());  // the port is closed first
+  EXPECT_TRUE(logic_.TakeDeviceReports().closeWindow);
+  EXPECT_EQ(simulation.calls, Lines{"Close"});
 }
 
 TEST(ClickActions, ControlsWithoutAClickHaveNoAction) {

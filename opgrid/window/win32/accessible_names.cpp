@@ -107,10 +107,25 @@ class NamedAccessible final : public IAccessible {
       role->lVal = IsSelf(child) ? ROLE_SYSTEM_LIST : ROLE_SYSTEM_LISTITEM;
       return S_OK;
     }
-    return standard_->get_accRole(child, role);
+    const HRESULT result = standard_->get_accRole(child, role);
+    if (IsSelf(child) && texts_.role != 0 && role != nullptr &&
+        (FAILED(result) || (role->vt == VT_I4 && role->lVal == ROLE_SYSTEM_CLIENT))) {
+      role->vt = VT_I4;
+      role->lVal = texts_.role;
+      return S_OK;
+    }
+    return result;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT *state) override {
     const int line = Line(child);
+    if (line < 0 && texts_.checkable && IsSelf(child) && state != nullptr) {
+      const HRESULT result = standard_->get_accState(child, state);
+      if (SUCCEEDED(result) && state->vt == VT_I4 &&
+          SendMessageW(control_, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        state->lVal |= STATE_SYSTEM_CHECKED;
+      }
+      return result;
+    }
     if (line < 0 || state == nullptr) return standard_->get_accState(child, state);
     long flags = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
     if (SendMessageW(control_, LB_GETSEL, static_cast<WPARAM>(line), 0) > 0) flags |= STATE_SYSTEM_SELECTED;

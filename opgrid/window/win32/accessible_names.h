@@ -22,6 +22,13 @@ struct AccessibleTexts {
   // A static text whose caption is a value: the caption is the object's
   // value, so that the name does not hide it.
   bool captionIsValue = false;
+  // The control's role (ROLE_SYSTEM_...) where the system's object gives it
+  // none of its own, only a client's (Wine's, for most controls); 0: the
+  // system's always.
+  long role = 0;
+  // A button that stays down (a push-like check box, an option): its state
+  // says whether it is checked also where the system's object does not.
+  bool checkable = false;
 };
 
 // From now until `control` is destroyed, screen readers get `texts` for it.

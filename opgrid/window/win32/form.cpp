@@ -13,6 +13,7 @@
 
 #include "window/scoped_flag.h"
 #include "window/win32/text_encoding.h"
+#include "window/win32/window_plumbing.h"
 #if __has_include("resource_ids.h")
 #include "resource_ids.h"  // the program's icon in its resources
 #endif
@@ -121,21 +122,6 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   registered = RegisterClassExW(&windowClass) != 0;
 }
 
-void RegisterProgressClass(HINSTANCE instance, WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kProgressClass;
-  registered = RegisterClassExW(&windowClass) != 0;
-}
-
 // The system's message box with its buttons captioned before it shows: a
 // hook on the current thread captions the buttons of its next box (those it
 // has; the others are left alone) and removes itself.
@@ -218,6 +204,13 @@ HACCEL CreateFileShortcuts() {
 
 }  // namespace
 
+HFONT CreateLayoutFont(const FontSpec &spec, int dpi) {
+  const std::wstring family = WideFromUtf8(spec.family);
+  return CreateFontW(-ScaleFont(spec.hundredthsOfPoint, dpi), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_SWISS, family.c_str());
+}
+
 int LineHeight(HFONT font) {
   HDC screen = GetDC(nullptr);
   HGDIOBJ old = SelectObject(screen, font);
@@ -241,7 +234,7 @@ void DeclareDpiAware() {
 Form::Form(WindowLogic &logic, Destroyed destroyed)
     : logic_(logic), destroyed_(std::move(destroyed)), dpi_(SystemDpi()) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterWindowClass(instance, &Form::WindowProcedure);
+  RegisterWindowClass(instance, &OwnerWindowProcedure<Form>);
   const RECT frame = CentredFrame(dpi_);
   const std::wstring caption = WideFromUtf8(kWindowCaption);
   CreateWindowExW(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, frame.left, frame.top,
@@ -276,8 +269,12 @@ bool Form::PreTranslate(MSG &message) {
   const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   // While busy, what the user clicks or types at the window is dropped, not
   // kept for later; the window's own frame (moving it, its close box) and
-  // every other window still take theirs.
-  if (busy_ && ours && IsInput(message.message)) return true;
+  // every other window still take theirs. The keys that the logic takes go
+  // to it first, which refuses those that do not work while busy.
+  if (busy_ && ours && IsInput(message.message)) {
+    HandleKey(message);
+    return true;
+  }
   // The shortcuts come first, so that the keyboard navigation and the focused
   // control never take Ctrl+S and the others for themselves.
   if (ours && fileShortcuts_ != nullptr && TranslateAcceleratorW(window_, fileShortcuts_, &message)) return true;
@@ -328,6 +325,7 @@ bool Form::HandleKey(const MSG &message) {
       case VK_DOWN: key = Key::Down; break;
       case VK_HOME: key = Key::Home; break;
       case VK_END: key = Key::End; break;
+      case VK_F5: key = Key::F5; break;
       default: return false;
     }
     action = KeyAction(focused->name, key);
@@ -553,10 +551,7 @@ HFONT Form::FontFor(const std::optional<FontSpec> &font) {
   for (const auto &[known, handle] : fonts_) {
     if (SameFont(known, spec)) return handle;
   }
-  const std::wstring family = WideFromUtf8(spec.family);
-  HFONT handle = CreateFontW(-ScaleFont(spec.hundredthsOfPoint, dpi_), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL,
-                             FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
+  HFONT handle = CreateLayoutFont(spec, dpi_);
   fonts_.emplace_back(spec, handle);
   return handle;
 }
@@ -597,17 +592,6 @@ std::wstring Form::TextOf(std::string_view name) const { return WideWindowText(C
 
 // --- The window's messages -------------------------------------------------------
 
-LRESULT CALLBACK Form::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto *form = static_cast<Form *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-    form->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto *form = reinterpret_cast<Form *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
-}
-
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
@@ -636,13 +620,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      // The focus leaves with the window and comes back where it was.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        lastFocus_ = GetFocus();
-      } else if (lastFocus_ != nullptr && IsChild(window_, lastFocus_)) {
-        SetFocus(lastFocus_);
-        return 0;
-      }
+      if (KeepFocus(window_, wParam, lastFocus_)) return 0;
       break;
     case WM_SETCURSOR:
       if (busy_ && LOWORD(lParam) == HTCLIENT) {
@@ -674,13 +652,9 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (progress_ != nullptr) DestroyWindow(progress_);
       if (destroyed_) destroyed_();
       return 0;
-    case WM_NCDESTROY: {
+    case WM_NCDESTROY:
       wakeTo_ = nullptr;
-      HWND window = window_;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      window_ = nullptr;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
+      break;
     default:
       break;
   }
@@ -784,7 +758,7 @@ void Form::ShowBusy(bool busy) {
 
 void Form::CreateProgress() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterProgressClass(instance, &Form::ProgressProcedure);
+  RegisterPlainWindowClass(instance, &Form::ProgressProcedure, kProgressClass, ICC_PROGRESS_CLASS);
   HFONT font = FontFor(std::nullopt);
   const ProgressLayout layout = LayOutProgress(dpi_, LineHeight(font));
   constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

@@ -22,6 +22,7 @@
 
 #include "window/layout_table.h"
 #include "window/win32/accessible_names.h"
+#include "window/win32/window_plumbing.h"
 #include "window/window_logic.h"
 
 namespace opgrid::window::win32 {
@@ -37,6 +38,8 @@ void DeclareDpiAware();
 
 // The height of one line of text in `font`, in pixels.
 int LineHeight(HFONT font);
+// The font that a layout table names, at `dpi`; the caller deletes it.
+HFONT CreateLayoutFont(const FontSpec &spec, int dpi);
 
 class Form final : private FileDialogs {
  public:
@@ -54,8 +57,9 @@ class Form final : private FileDialogs {
   void Show(int showCommand);
   // Routes a queued message to the keyboard navigation of the progress
   // dialog, drops the user's input meant for the window's controls while it
-  // is busy, then to the file commands' shortcuts and the window's keyboard
-  // navigation; true when the message was handled (or dropped) here.
+  // is busy (the keys that the logic takes aside), then to the file
+  // commands' shortcuts and the window's keyboard navigation; true when the
+  // message was handled (or dropped) here.
   bool PreTranslate(MSG &message);
   // Hands `action` to the logic and applies what it changed.
   void Perform(const Action &action);
@@ -83,12 +87,10 @@ class Form final : private FileDialogs {
   bool ShowsBusy() const { return busy_; }
 
  private:
-  struct Child {
-    std::string_view name;
-    HWND window;
-  };
+  using Child = NamedControl;
 
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename Owner>
+  friend LRESULT CALLBACK OwnerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

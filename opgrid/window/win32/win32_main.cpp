@@ -120,7 +120,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
             running = false;
             break;
           }
-          if (form.PreTranslate(message)) continue;
+          if (program.PreTranslate(message)) continue;
           TranslateMessage(&message);
           DispatchMessageW(&message);
         }

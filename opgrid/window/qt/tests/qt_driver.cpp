@@ -31,6 +31,8 @@
 
 #include "../../tests/renderer_driver.h"
 #include "qt_application.h"
+#include "qt_clicks.h"
+#include "qt_simulation_driver.h"
 #include "window/qt/controls.h"
 #include "window/qt/progress_dialog.h"
 #include "window/qt/qt_window.h"
@@ -103,7 +105,7 @@ class QtDriver final : public RendererDriver {
         {Qt::Key_Tab, Qt::NoModifier},  {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Return, Qt::NoModifier},
         {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier},       {Qt::Key_Right, Qt::NoModifier},
         {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_Down, Qt::NoModifier},       {Qt::Key_Home, Qt::NoModifier},
-        {Qt::Key_End, Qt::NoModifier},
+        {Qt::Key_End, Qt::NoModifier},   {Qt::Key_F5, Qt::NoModifier},
     };
     const auto &[qtKey, modifiers] = kKeys[static_cast<int>(key)];
     QWidget *target = QApplication::focusWidget();
@@ -121,6 +123,13 @@ class QtDriver final : public RendererDriver {
     QWidget *focus = QApplication::focusWidget();
     return focus == nullptr ? std::string() : focus->objectName().toStdString();
   }
+
+  void Activate() override {
+    window_.Window().activateWindow();
+    if (!QTest::qWaitForWindowActive(&window_.Window())) ADD_FAILURE() << "the window never became active";
+  }
+
+  SimulationDriver &Simulation() override { return *simulation_; }
 
   std::string AccessibleName(std::string_view control) const override {
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(control));
@@ -168,15 +177,8 @@ class QtDriver final : public RendererDriver {
   void Click(std::string_view control) override {
     auto *button = Find<QAbstractButton>(control);
     if (button == nullptr) return;
-    QPoint at = button->rect().center();
-    if (auto *option = qobject_cast<QRadioButton *>(button)) {
-      // An option button takes clicks on its mark and its caption only.
-      QStyleOptionButton styleOption;
-      styleOption.initFrom(option);
-      at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &styleOption, option).center();
-    }
     EXPECT_TRUE(button->isVisible()) << control << " is clicked while hidden";
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+    ClickButton(button);
   }
 
   void ClickLine(std::string_view control, int line) override {
@@ -409,6 +411,7 @@ class QtDriver final : public RendererDriver {
   MessageBoxAnswerer answerer_{messages_, answerYes};
   ScriptedDialogs dialogs_;
   mutable opgrid::window::QtWindow window_;
+  std::unique_ptr<SimulationDriver> simulation_ = MakeQtSimulationDriver(window_);
 };
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,74 @@ class MessageBoxAnswerer {
 
   UINT_PTR timer_ = 0;
 };
+
+// --- What screen readers get, through the system's accessibility interface ---
+
+// The object that a screen reader gets for `control`; nullptr on failure.
+// The caller releases it.
+inline IAccessible *AccessibleOf(HWND control) {
+  IAccessible *accessible = nullptr;
+  const HRESULT result = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                    reinterpret_cast<void **>(&accessible));
+  EXPECT_EQ(result, S_OK);
+  return SUCCEEDED(result) ? accessible : nullptr;
+}
+
+inline VARIANT ChildVariant(long child) {
+  VARIANT variant{};
+  variant.vt = VT_I4;
+  variant.lVal = child;
+  return variant;
+}
+
+// One of the object's texts (get_accName, get_accDescription and the like).
+inline std::string AccessibleText(HWND control, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *)) {
+  IAccessible *accessible = AccessibleOf(control);
+  if (accessible == nullptr) return {};
+  BSTR text = nullptr;
+  (accessible->*get)(ChildVariant(CHILDID_SELF), &text);
+  std::string result = text == nullptr ? std::string() : Utf8FromWide(text);
+  SysFreeString(text);
+  accessible->Release();
+  return result;
+}
+
+// The object's role (ROLE_SYSTEM_...) or its state (STATE_SYSTEM_...
+// flags); -1 where it gives none.
+inline long AccessibleNumber(HWND control, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT *)) {
+  IAccessible *accessible = AccessibleOf(control);
+  if (accessible == nullptr) return -1;
+  VARIANT value{};
+  const bool given = SUCCEEDED((accessible->*get)(ChildVariant(CHILDID_SELF), &value)) && value.vt == VT_I4;
+  accessible->Release();
+  return given ? value.lVal : -1;
+}
+
+// The names of the items when the object is a list; nothing when it is not.
+inline std::optional<std::vector<std::string>> AccessibleListItems(HWND control) {
+  IAccessible *accessible = AccessibleOf(control);
+  if (accessible == nullptr) return std::nullopt;
+  VARIANT role{};
+  std::optional<std::vector<std::string>> items;
+  if (SUCCEEDED(accessible->get_accRole(ChildVariant(CHILDID_SELF), &role)) && role.vt == VT_I4 &&
+      role.lVal == ROLE_SYSTEM_LIST) {
+    long count = 0;
+    EXPECT_EQ(accessible->get_accChildCount(&count), S_OK);
+    items.emplace();
+    for (long i = 1; i <= count; ++i) {
+      VARIANT itemRole{};
+      EXPECT_TRUE(SUCCEEDED(accessible->get_accRole(ChildVariant(i), &itemRole)) && itemRole.vt == VT_I4 &&
+                  itemRole.lVal == ROLE_SYSTEM_LISTITEM)
+          << "item " << i;
+      BSTR name = nullptr;
+      accessible->get_accName(ChildVariant(i), &name);
+      items->push_back(name == nullptr ? std::string() : Utf8FromWide(name));
+      SysFreeString(name);
+    }
+  }
+  accessible->Release();
+  return items;
+}
 
 // Handles what is queued for this thread, such as painting.
 inline void Pump() {

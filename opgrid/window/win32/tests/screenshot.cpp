@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// opgrid_win32_screenshot OUT.bmp: opens the window, composes a short program
-// by clicking grid buttons, and writes the window (frame included) as a
-// 24-bit BMP file. Exit status 0 when the file was written.
+// opgrid_win32_screenshot [--simulation] OUT.bmp: opens the window, composes
+// a short program by clicking grid buttons, and writes the window (frame
+// included) as a 24-bit BMP file; with --simulation, it opens the simulation
+// window (F5), steps the program in it and writes that window instead. Exit
+// status 0 when the file was written.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "window/win32/win32_window.h"
@@ -68,10 +71,12 @@ bool WriteBmp(const char *path, HWND window) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: opgrid_win32_screenshot OUT.bmp\n");
+  const bool simulation = argc == 3 && std::strcmp(argv[1], "--simulation") == 0;
+  if (argc != 2 && !simulation) {
+    std::fprintf(stderr, "usage: opgrid_win32_screenshot [--simulation] OUT.bmp\n");
     return 2;
   }
+  const char *file = argv[argc - 1];
   opgrid::window::win32::DeclareDpiAware();
   opgrid::window::win32::Win32Window window;
   opgrid::window::win32::Form &form = window.Window();
@@ -82,15 +87,23 @@ int main(int argc, char **argv) {
     SendMessageW(form.Control(name), BM_CLICK, 0, 0);
   }
   SetFocus(form.Control("List1"));  // no focus mark left on the last button clicked
+  HWND shown = form.Handle();
+  if (simulation) {
+    // F5, then Schritt through one round of the blinker and on to Port=1.
+    form.Perform(opgrid::window::KeyAction("List1", opgrid::window::Key::F5));
+    opgrid::window::win32::SimulationForm *opened = window.Simulation().Shown();
+    if (opened == nullptr) return 1;
+    for (int i = 0; i < 6; ++i) opened->Perform(opgrid::simulator::ClickAction("Step"));
+    shown = opened->Handle();
+  }
   Pump();
-  RedrawWindow(form.Handle(), nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   for (int i = 0; i < 20; ++i) {  // let the display catch up
     Pump();
     Sleep(50);
   }
-  if (!WriteBmp(argv[1], form.Handle())) {
-    std::fprintf(stderr, "opgrid_win32_screenshot: could not write %s\n", argv[1]);
+  if (!WriteBmp(file, shown)) {
+    std::fprintf(stderr, "opgrid_win32_screenshot: could not write %s\n", file);
     return 1;
   }
   return 0;

@@ -18,6 +18,7 @@
 
 #include "../../tests/renderer_driver.h"
 #include "harness.h"
+#include "win32_simulation_driver.h"
 // After windows.h, which harness.h brings.
 #include <commctrl.h>
 #include "window/win32/win32_window.h"
@@ -274,7 +275,7 @@ class Win32Driver final : public RendererDriver {
 
   void Press(Key key) override {
     static const WPARAM kKeys[] = {VK_TAB, VK_TAB, VK_RETURN, VK_SPACE, VK_LEFT,
-                                   VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END};
+                                   VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_F5};
     const bool shift = key == Key::ShiftTab;
     BYTE state[256] = {};
     GetKeyboardState(state);
@@ -298,11 +299,19 @@ class Win32Driver final : public RendererDriver {
 
   std::string Focused() const override { return NameOf(GetFocus()); }
 
+  void Activate() override {
+    SetForegroundWindow(Form().Handle());
+    SetActiveWindow(Form().Handle());
+    Pump();
+  }
+
+  SimulationDriver &Simulation() override { return *simulation_; }
+
   std::string AccessibleName(std::string_view control) const override {
-    return AccessibleText(control, &IAccessible::get_accName);
+    return AccessibleText(Find(control), &IAccessible::get_accName);
   }
   std::string AccessibleDescription(std::string_view control) const override {
-    return AccessibleText(control, &IAccessible::get_accDescription);
+    return AccessibleText(Find(control), &IAccessible::get_accDescription);
   }
 
   std::string AccessibleValue(std::string_view control) const override {
@@ -321,33 +330,7 @@ class Win32Driver final : public RendererDriver {
   }
 
   std::optional<std::vector<std::string>> AccessibleListItems(std::string_view control) const override {
-    IAccessible *accessible = AccessibleOf(control);
-    if (accessible == nullptr) return std::nullopt;
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    VARIANT role{};
-    std::optional<std::vector<std::string>> items;
-    if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_LIST) {
-      long count = 0;
-      EXPECT_EQ(accessible->get_accChildCount(&count), S_OK);
-      items.emplace();
-      for (long i = 1; i <= count; ++i) {
-        VARIANT item{};
-        item.vt = VT_I4;
-        item.lVal = i;
-        VARIANT itemRole{};
-        EXPECT_TRUE(SUCCEEDED(accessible->get_accRole(item, &itemRole)) && itemRole.vt == VT_I4 &&
-                    itemRole.lVal == ROLE_SYSTEM_LISTITEM)
-            << control << " item " << i;
-        BSTR name = nullptr;
-        accessible->get_accName(item, &name);
-        items->push_back(name == nullptr ? std::string() : Utf8FromWide(name));
-        SysFreeString(name);
-      }
-    }
-    accessible->Release();
-    return items;
+    return win32_test::AccessibleListItems(Find(control));
   }
 
   fake_lineio::State &Lineio() override {
@@ -368,7 +351,7 @@ class Win32Driver final : public RendererDriver {
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         // As the program's message loop does.
-        if (Form().Handle() != nullptr && Form().PreTranslate(message)) continue;
+        if (Form().Handle() != nullptr && window_.PreTranslate(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
@@ -440,33 +423,10 @@ class Win32Driver final : public RendererDriver {
     Pump();
   }
 
-  // The object that a screen reader gets for `control`; nullptr on failure.
-  IAccessible *AccessibleOf(std::string_view control) const {
-    IAccessible *accessible = nullptr;
-    const HRESULT result = AccessibleObjectFromWindow(Find(control), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                      reinterpret_cast<void **>(&accessible));
-    EXPECT_EQ(result, S_OK) << control;
-    return SUCCEEDED(result) ? accessible : nullptr;
-  }
-
-  std::string AccessibleText(std::string_view control, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *))
-      const {
-    IAccessible *accessible = AccessibleOf(control);
-    if (accessible == nullptr) return {};
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    (accessible->*get)(self, &text);
-    std::string result = text == nullptr ? std::string() : Utf8FromWide(text);
-    SysFreeString(text);
-    accessible->Release();
-    return result;
-  }
-
   MessageBoxAnswerer answerer_;
   ScriptedDialogs dialogs_;
   mutable win32::Win32Window window_;
+  std::unique_ptr<SimulationDriver> simulation_ = MakeWin32SimulationDriver(window_);
 };
 
 }  // namespace
