@@ -347,9 +347,11 @@ void Form::NameForScreenReaders() {
     // The access key is both the description and the keyboard shortcut; a
     // tooltip of the logic's is the description instead (SetDescription).
     const std::wstring key = WideFromUtf8(AccessKeyText(access.accessKey));
-    accessibleTexts_.push_back({WideFromUtf8(access.accessibleName), access.toolTip ? std::wstring() : key, key,
-                                spec != nullptr && spec->kind == ControlKind::ListBox,
-                                spec != nullptr && spec->kind == ControlKind::Label});
+    accessibleTexts_.push_back({.name = WideFromUtf8(access.accessibleName),
+                                .description = access.toolTip ? std::wstring() : key,
+                                .shortcut = key,
+                                .listBox = spec != nullptr && spec->kind == ControlKind::ListBox,
+                                .captionIsValue = spec != nullptr && spec->kind == ControlKind::Label});
     textsOf_.emplace_back(access.control, &accessibleTexts_.back());
     GiveAccessibleTexts(control, accessibleTexts_.back());
     if (!access.toolTip || toolTips_ == nullptr) continue;

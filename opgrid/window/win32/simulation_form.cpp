@@ -125,9 +125,13 @@ void SimulationForm::CreateControls() {
     previous = &spec;
     // The access key is both the description and the keyboard shortcut.
     const std::wstring key = WideFromUtf8(AccessKeyText(spec.accessKey));
-    accessibleTexts_.push_back({WideFromUtf8(spec.accessibleName), key, key, spec.kind == ControlKind::ListBox,
-                                ClassFor(spec.kind).role,
-                                spec.kind == ControlKind::ToggleButton || spec.kind == ControlKind::OptionButton});
+    accessibleTexts_.push_back({.name = WideFromUtf8(spec.accessibleName),
+                                .description = key,
+                                .shortcut = key,
+                                .listBox = spec.kind == ControlKind::ListBox,
+                                .role = ClassFor(spec.kind).role,
+                                .checkable = spec.kind == ControlKind::ToggleButton ||
+                                             spec.kind == ControlKind::OptionButton});
     GiveAccessibleTexts(control, accessibleTexts_.back());
   }
 }

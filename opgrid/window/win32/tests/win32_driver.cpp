@@ -315,7 +315,7 @@ class Win32Driver final : public RendererDriver {
   }
 
   std::string AccessibleValue(std::string_view control) const override {
-    return AccessibleText(control, &IAccessible::get_accValue);
+    return AccessibleText(Find(control), &IAccessible::get_accValue);
   }
 
   std::string ToolTip(std::string_view control) override {
