@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window/twips.h"
+
 namespace opgrid::simulator {
 
 enum class ControlKind {
@@ -32,18 +34,9 @@ enum class ControlKind {
   ListBox,       // list of text lines, one of them marked
 };
 
-struct TwipsRect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
-struct FontSpec {
-  std::string_view family;
-  int hundredthsOfPoint;  // 1350 for 13.5 pt
-  bool bold;
-};
+// The main window's units, so that one scaling serves both windows.
+using window::FontSpec;
+using window::TwipsRect;
 
 // What a control's click or change asks the simulation to do.
 enum class Command {

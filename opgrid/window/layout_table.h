@@ -18,6 +18,7 @@
 
 #include "editor/instruction_catalogue.h"
 #include "editor/program_document.h"
+#include "window/twips.h"
 
 namespace opgrid::window {
 
@@ -30,19 +31,6 @@ enum class ControlKind {
   Frame,             // a frame with a caption that holds option buttons
   OptionButton,      // mutually exclusive with the other options of its frame
   Line,              // a straight line from (left, top) to (left + width, top + height)
-};
-
-struct TwipsRect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
-struct FontSpec {
-  std::string_view family;
-  int hundredthsOfPoint;  // 825 for 8.25 pt
-  bool bold;
 };
 
 // What an event asks the window to do: the operation of the program model or

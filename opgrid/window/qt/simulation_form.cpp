@@ -127,10 +127,10 @@ void SimulationForm::BuildControls() {
     control->setObjectName(FromUtf8(spec.name));
     controls_.emplace_back(spec.name, control);
     const PixelRect rect =
-        ScaleRect({spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height}, window::ControlKind::Label,
+        ScaleRect(spec.rect, window::ControlKind::Label,
                   kLayoutDpi);
     control->setGeometry(rect.left, rect.top, rect.width, rect.height);
-    if (spec.font) control->setFont(LayoutFont({spec.font->family, spec.font->hundredthsOfPoint, spec.font->bold}));
+    if (spec.font) control->setFont(LayoutFont(*spec.font));
     if (!spec.accessibleName.empty()) control->setAccessibleName(FromUtf8(spec.accessibleName));
     if (spec.accessKey != 0) control->setAccessibleDescription(QString::fromStdString(AccessKeyText(spec.accessKey)));
     ConnectControl(spec, control);

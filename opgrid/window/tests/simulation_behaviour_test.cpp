@@ -263,12 +263,10 @@ TEST_F(SimulationWindow, EveryControlHasTheTablesRectangleAtTheWindowsDpi) {
   Open({});
   for (const opgrid::simulator::ControlSpec &spec : opgrid::simulator::SimulationControls()) {
     SCOPED_TRACE(std::string(spec.name));
-    opgrid::simulator::TwipsRect twips = spec.rect;
-    const auto scale = [&](const opgrid::simulator::TwipsRect &rect) {
-      return opgrid::window::ScaleRect({rect.left, rect.top, rect.width, rect.height},
-                                       opgrid::window::ControlKind::Label, window_->Dpi());
+    const auto scale = [&](const opgrid::window::TwipsRect &rect) {
+      return opgrid::window::ScaleRect(rect, opgrid::window::ControlKind::Label, window_->Dpi());
     };
-    opgrid::window::PixelRect expected = scale(twips);
+    opgrid::window::PixelRect expected = scale(spec.rect);
     if (!spec.parent.empty()) {
       const opgrid::window::PixelRect frame = scale(opgrid::simulator::FindSimulationControl(spec.parent)->rect);
       expected.left += frame.left;

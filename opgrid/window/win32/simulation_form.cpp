@@ -55,9 +55,7 @@ ControlClass ClassFor(ControlKind kind) {
   return {L"Static", 0, 0, 0};
 }
 
-PixelRect Scaled(const simulator::TwipsRect &rect, int dpi) {
-  return ScaleRect({rect.left, rect.top, rect.width, rect.height}, window::ControlKind::Label, dpi);
-}
+PixelRect Scaled(const TwipsRect &rect, int dpi) { return ScaleRect(rect, window::ControlKind::Label, dpi); }
 
 COLORREF ColourOf(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -169,14 +167,11 @@ HWND SimulationForm::CreateControl(const simulator::ControlSpec &spec, int id) {
 }
 
 HFONT SimulationForm::FontFor(const std::optional<simulator::FontSpec> &font) {
-  const simulator::FontSpec spec = font.value_or(
-      simulator::FontSpec{kStandardFont.family, kStandardFont.hundredthsOfPoint, kStandardFont.bold});
+  const FontSpec spec = font.value_or(kStandardFont);
   for (const auto &[known, handle] : fonts_) {
-    if (known.family == spec.family && known.hundredthsOfPoint == spec.hundredthsOfPoint && known.bold == spec.bold) {
-      return handle;
-    }
+    if (known == spec) return handle;
   }
-  HFONT handle = CreateLayoutFont({spec.family, spec.hundredthsOfPoint, spec.bold}, dpi_);
+  HFONT handle = CreateLayoutFont(spec, dpi_);
   fonts_.emplace_back(spec, handle);
   return handle;
 }
