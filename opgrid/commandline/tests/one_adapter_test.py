@@ -10,7 +10,12 @@ them), and /dev holds only what the programs need, the adapter's node (a
 pseudo-terminal standing in for it) and its udev name in /dev/serial/by-id/.
 Nothing of the machine's own /dev/ttyS* is reachable from inside.
 
-  one_adapter_test.py PROGRAM
+  one_adapter_test.py PROGRAM LINEIO_DIR
+
+LINEIO_DIR is the folder of the build's liblineio.so.1, named to the loader
+through LD_LIBRARY_PATH as well: in the sanitizer build, the sanitizer's own
+dlopen stands between the program and the loader, so the program's run path
+is not searched there.
 
 The test needs root (for the mount namespace), Xvfb, openbox and
 python3-xlib; without them it is skipped (exit status 77)."""
@@ -184,6 +189,7 @@ def opens_the_adapter(program, environment, folder):
 
 def main():
     program = os.path.abspath(sys.argv[1])
+    lineio_dir = os.path.abspath(sys.argv[2])
     if os.environ.get("ONE_ADAPTER_INSIDE") != "1":
         if os.geteuid() != 0 or not all(shutil.which(t) for t in ("unshare", "Xvfb", "openbox")):
             print("one_adapter_test: needs root, unshare, Xvfb and openbox; skipped")
@@ -194,8 +200,8 @@ def main():
             print("one_adapter_test: needs python3-xlib; skipped")
             return SKIP
         environment = dict(os.environ, ONE_ADAPTER_INSIDE="1")
-        return subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, __file__, program],
-                              env=environment).returncode
+        return subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, __file__, program,
+                               lineio_dir], env=environment).returncode
 
     folder = tempfile.mkdtemp(prefix="opgrid-one-adapter-")
     master, slave = os.openpty()
@@ -206,7 +212,7 @@ def main():
     config = f"{folder}/config"
     environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
                                                                    "ONE_ADAPTER_INSIDE", "QT_QPA_PLATFORM")}
-    environment.update(XDG_CONFIG_HOME=config, HOME=folder)
+    environment.update(XDG_CONFIG_HOME=config, HOME=folder, LD_LIBRARY_PATH=lineio_dir)
 
     status, out = list_ports(program, environment)
     check(status == 0 and out == LINE + "\n", "--list-ports shows the adapter as COM3 with its ids: " + repr(out))

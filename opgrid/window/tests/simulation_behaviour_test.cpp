@@ -239,7 +239,10 @@ TEST_F(SimulationWindow, ItOpensAndRunsDuringADeviceOperationWhichItLeavesAlone)
   gate_ = std::make_unique<DeviceGate>(
       window_->Lineio(), [](const fake_lineio::Call &call) { return call.Text() == "DTR(1)"; }, 3);
   window_->Click("Command190");
-  ASSERT_TRUE(window_->RunUntil([&] { return gate_->Reached(); }));
+  // The progress dialog shows once its report has reached the window, which
+  // may be after the device thread has got to the gate; F5 goes to the main
+  // window after it.
+  ASSERT_TRUE(window_->RunUntil([&] { return gate_->Reached() && window_->Progress().has_value(); }));
   ASSERT_TRUE(window_->Busy());
   window_->Activate();
   window_->Press(RendererDriver::Key::F5);
