@@ -106,7 +106,7 @@ void DeviceLink::Execute(const std::function<void()> &job) {
   try {
     job();
   } catch (const BindingError &error) {
-    Post(LibraryMissing{error.what()});
+    Post(LibraryMissing{error.library, error.routine, error.reason});
   }
   Post(JobEnded{});
 }

@@ -105,9 +105,13 @@ struct Stopped {
 // and nothing more: the window says so, then reads back (ReadOutputs).
 struct PageCountRefused {};
 // The library or one of its routines is missing; the job stopped at the call
-// that needed it. `text` names what is missing, for the user.
+// that needed it. The library by the name it was looked for under, the
+// routine by its export name (empty: the library itself is missing), and the
+// system's reason where it gave one.
 struct LibraryMissing {
-  std::string text;
+  std::string library;
+  std::string routine;
+  std::string reason;
 };
 // The job is over; it reports nothing after this.
 struct JobEnded {};

@@ -27,14 +27,12 @@ RoutineAddress LineioBinding::Address(Routine routine) {
     library_ = loader_.open(libraryName_.c_str(), reason);
     loadFailed_ = library_ == nullptr;
     if (loadFailed_) {
-      throw BindingError("Die Bibliothek \"" + libraryName_ + "\" wurde nicht gefunden oder kann nicht geladen werden." +
-                         (reason.empty() ? "" : "\n" + reason));
+      throw BindingError(libraryName_, {}, std::move(reason));
     }
   }
   address = loader_.find(library_, kRoutineNames[index], reason);
   if (address == nullptr) {
-    throw BindingError("Die Funktion \"" + std::string(kRoutineNames[index]) + "\" fehlt in der Bibliothek \"" +
-                       libraryName_ + "\"." + (reason.empty() ? "" : "\n" + reason));
+    throw BindingError(libraryName_, kRoutineNames[index], std::move(reason));
   }
   return address;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace opgrid::devicelink {
 
@@ -38,11 +39,21 @@ LibraryLoader SystemLoader();
 // ".dll").
 extern const char *const kLineioName;
 
-// The library or one of its routines could not be found. what() is the text
-// for the user: it names what is missing.
+// The library or one of its routines could not be found: the library by the
+// name it was looked for under, the routine by its export name (empty when
+// the library itself is missing), and the system's reason where it gave one.
+// The window says it in its own words; what() is for the logs of tests.
 class BindingError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  BindingError(std::string library, std::string routine, std::string reason)
+      : std::runtime_error(library + (routine.empty() ? "" : ": " + routine) + (reason.empty() ? "" : ": " + reason)),
+        library(std::move(library)),
+        routine(std::move(routine)),
+        reason(std::move(reason)) {}
+
+  std::string library;
+  std::string routine;
+  std::string reason;
 };
 
 // The library's calling convention: the system's own on 32-bit Windows.

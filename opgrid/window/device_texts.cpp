@@ -10,6 +10,15 @@
 
 namespace opgrid::window {
 
+std::string LibraryMissingMessage(std::string_view library, std::string_view routine, std::string_view reason) {
+  const std::string quotedLibrary = "\"" + std::string(library) + "\"";
+  std::string text = routine.empty()
+                         ? "Die Bibliothek " + quotedLibrary + " wurde nicht gefunden oder kann nicht geladen werden."
+                         : "Die Funktion \"" + std::string(routine) + "\" fehlt in der Bibliothek " + quotedLibrary + ".";
+  if (!reason.empty()) text += "\n" + std::string(reason);
+  return text;
+}
+
 std::string OutputsCaption(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
 
 std::optional<int> ReadPageCount(std::string_view typed) {

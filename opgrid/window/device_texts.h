@@ -21,6 +21,10 @@ inline constexpr std::string_view kPortClosedCaption = "geschlossen";
 inline constexpr std::string_view kPortUnavailableMessage = "Schnittstelle nicht verfügbar";
 inline constexpr std::string_view kInvalidPageCountMessage = "Seitenzahl ungültig";
 
+// The message of an operation that found the library, or one of its
+// routines, missing; the system's reason on a line of its own.
+std::string LibraryMissingMessage(std::string_view library, std::string_view routine, std::string_view reason);
+
 // Label21: the four outputs (bit 0 to 3) as one hexadecimal digit.
 std::string OutputsCaption(int value);
 

@@ -12,6 +12,10 @@
 namespace opgrid::window {
 namespace {
 
+std::string MissingMessage(const devicelink::LibraryMissing &missing) {
+  return LibraryMissingMessage(missing.library, missing.routine, missing.reason);
+}
+
 // The control that shows each view, in the order of editor::View.
 constexpr std::string_view kViewControls[] = {"List1", "List2", "Text3"};
 // The box of the port number that "Open" opens.
@@ -635,7 +639,7 @@ void WindowLogic::DrainReports() {
       OnReport(*operation, *report);
     } else if (std::holds_alternative<ClosingPort>(phase_)) {
       if (const auto *missing = std::get_if<devicelink::LibraryMissing>(&*report)) {
-        Ask(Dialog::Kind::Message, missing->text, Then::Nothing);
+        Ask(Dialog::Kind::Message, MissingMessage(*missing), Then::Nothing);
       } else if (std::holds_alternative<devicelink::JobEnded>(*report)) {
         phase_ = Closed{};
         pending_.closeWindow = true;
@@ -680,7 +684,9 @@ void WindowLogic::OnReport(Operation &operation, const devicelink::Report &repor
                  [&](const PageCountRefused &) {
                    Ask(Dialog::Kind::Message, std::string(kInvalidPageCountMessage), Then::ReadOutputs);
                  },
-                 [&](const LibraryMissing &missing) { Ask(Dialog::Kind::Message, missing.text, Then::Nothing); },
+                 [&](const LibraryMissing &missing) {
+                   Ask(Dialog::Kind::Message, MissingMessage(missing), Then::Nothing);
+                 },
                  [&](const JobEnded &) {
                    --operation.jobs;
                    MaybeEndOperation();

@@ -41,7 +41,7 @@ class ReportWindow {
   }
 
   std::vector<opgrid::devicelink::Progressed> progress;
-  std::vector<std::string> missing;  // the texts of LibraryMissing
+  std::vector<std::string> missing;  // of each LibraryMissing: "library" or "library" "routine"
   int ended = 0;                     // JobEnded reports taken
 
   // Hands a job over through `start` and plays the window until it has ended.
@@ -107,8 +107,11 @@ class ReportWindow {
                    [&](const Stopped &stopped) { Note("Stopped=" + std::to_string(stopped.itemsDone)); },
                    [&](const PageCountRefused &) { Note("Refused"); },
                    [&](const LibraryMissing &library) {
-                     missing.push_back(library.text);
-                     Note("Missing=" + library.text);
+                     // Each part quoted, the system's reason left out.
+                     std::string text = "\"" + library.library + "\"";
+                     if (!library.routine.empty()) text += " \"" + library.routine + "\"";
+                     missing.push_back(text);
+                     Note("Missing=" + text);
                    },
                    [&](const JobEnded &) { ++ended; },
                },

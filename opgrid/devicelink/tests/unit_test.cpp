@@ -23,7 +23,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // ---- The device thread -----------------------------------------------------------
@@ -168,8 +167,8 @@ TEST_F(MissingTest, AMissingLibraryIsNamedAtEveryJobAndNothingElseIsReported) {
   DeviceLink link(lineio, view.WakeUp());
   view.Do(link, [&] { link.OpenPort("1"); });
   ASSERT_EQ(view.missing.size(), 1u);
-  EXPECT_THAT(view.missing[0], HasSubstr("\"" + libraryPath + "\""));
-  EXPECT_THAT(view.missing[0], HasSubstr("Bibliothek"));
+  // The library itself, no routine.
+  EXPECT_EQ(view.missing[0], "\"" + libraryPath + "\"");
   // The job stopped at the failed call: the open reported nothing.
   EXPECT_EQ(devicelink_test::Texts(timeline), std::vector<std::string>{"Missing=" + view.missing[0]});
   // Every later job tries again and says so again.
@@ -212,8 +211,7 @@ TEST_F(MissingTest, AMissingRoutineIsNamedWithItsLibraryWhenItIsNeededAndTheRest
   EXPECT_THAT(view.missing, IsEmpty());
   view.Do(link, [&] { link.PulseReset(); });
   ASSERT_EQ(view.missing.size(), 1u);
-  EXPECT_THAT(view.missing[0], HasSubstr("\"TXD\""));
-  EXPECT_THAT(view.missing[0], HasSubstr(std::string("\"") + FAKE_LINEIO_WITHOUT_TXD + "\""));
+  EXPECT_EQ(view.missing[0], std::string("\"") + FAKE_LINEIO_WITHOUT_TXD + "\" \"TXD\"");
   // S2 still works, RESET is named again.
   timeline.clear();
   view.Do(link, [&] { link.PressS2(); });

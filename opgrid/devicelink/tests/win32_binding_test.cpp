@@ -21,7 +21,6 @@ namespace {
 using opgrid::devicelink::DeviceLink;
 using opgrid::devicelink::LineioBinding;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 TEST(Win32Binding, CallsTheLibraryWithItsCallingConvention) {
   LineioBinding lineio;
@@ -73,9 +72,8 @@ TEST(Win32Binding, AMissingLibraryOrRoutineIsNamed) {
     view.Do(noRoutine, [&] { noRoutine.OpenPort(""); });
   }
   ASSERT_EQ(view.missing.size(), 2u);
-  EXPECT_THAT(view.missing[0], HasSubstr("\"lineio-not-here\""));
-  EXPECT_THAT(view.missing[1], HasSubstr("\"OPENCOM\""));
-  EXPECT_THAT(view.missing[1], HasSubstr("\"kernel32\""));
+  EXPECT_EQ(view.missing[0], "\"lineio-not-here\"");
+  EXPECT_EQ(view.missing[1], "\"kernel32\" \"OPENCOM\"");
 }
 
 }  // namespace

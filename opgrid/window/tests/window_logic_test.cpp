@@ -326,11 +326,15 @@ TEST_F(WindowLogicTest, ReportsBecomeCaptionsProgressAndMessagesInOrder) {
        {link::Progressed{2200, 0}, link::PageCountRefused{}},
        {"progress Neustart – noch 0:00 min (100 %)", "progress hidden", "message Seitenzahl ungültig"},
        {"ReadOutputs"}},
-      {"a missing library", "Command89", "0", {link::LibraryMissing{"Die Bibliothek fehlt."}},
-       {"message Die Bibliothek fehlt."}, {}},
+      {"a missing library", "Command89", "0", {link::LibraryMissing{"liblineio.so.1", "", "no such file"}},
+       {"message Die Bibliothek \"liblineio.so.1\" wurde nicht gefunden oder kann nicht geladen werden.\n"
+        "no such file"},
+       {}},
       {"a missing routine in a transfer", "Command190", "0",
-       {link::Progressed{600, 0}, link::LibraryMissing{"TXD fehlt."}},
-       {"progress Byte 1 von 1 – noch 0:03 min (16 %)", "progress hidden", "message TXD fehlt."}, {}},
+       {link::Progressed{600, 0}, link::LibraryMissing{"lineio", "TXD", ""}},
+       {"progress Byte 1 von 1 – noch 0:03 min (16 %)", "progress hidden",
+        "message Die Funktion \"TXD\" fehlt in der Bibliothek \"lineio\"."},
+       {}},
   };
   for (const ReportCase &row : rows) {
     SCOPED_TRACE(row.name);
