@@ -115,14 +115,34 @@ def opens_the_adapter(program, environment, folder):
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
                              "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
+    # Xvfb writes the number of the display it took once it is ready for
+    # clients, ended by a line break.
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
     os.close(read_end)
+    number = number.decode().strip()
+    if not number:
+        xvfb.kill()
+        xvfb.wait()
+        return check(False, "Xvfb gave a display")
     environment = dict(environment, DISPLAY=":" + number)
     manager = subprocess.Popen(["openbox", "--sm-disable"], env=environment, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     window_program = None
     try:
-        screen = display.Display(environment["DISPLAY"])
+        screen = None
+        for _ in range(100):
+            try:
+                screen = display.Display(environment["DISPLAY"])
+                break
+            except Exception:  # the server is still starting
+                time.sleep(0.1)
+        if not check(screen is not None, "the private display answers"):
+            return False
         root = screen.screen().root
         clients = screen.intern_atom("_NET_CLIENT_LIST")
         pid_atom = screen.intern_atom("_NET_WM_PID")
@@ -181,10 +201,15 @@ def opens_the_adapter(program, environment, folder):
         if window_program is not None:
             window_program.kill()
             window_program.wait()
-        manager.kill()
-        manager.wait()
-        xvfb.kill()
-        xvfb.wait()
+        # Ended, not killed, so that they leave no lock or socket behind for
+        # the next display of that number.
+        for process in (manager, xvfb):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 def main():

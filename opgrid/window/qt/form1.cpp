@@ -601,7 +601,10 @@ void Form1::ApplyOne(const Change &change) {
       ShowBusy(change.on);
       break;
     case Change::Kind::ShowProgress:
-      if (progress_ == nullptr) progress_ = new ProgressDialog(this, [this] { Perform(CancelAction()); });
+      if (progress_ == nullptr) {
+        progress_ = new ProgressDialog(
+            this, [this] { Perform(CancelAction()); }, [this] { Perform(KeyAction("Progress", Key::F5)); });
+      }
       progress_->Show(change.progress, change.on);
       break;
     case Change::Kind::HideProgress:

@@ -2,6 +2,7 @@
 #include "window/qt/progress_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,9 +19,10 @@ QString FromUtf8(const std::string &text) { return QString::fromUtf8(text.data()
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel)
+ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel, std::function<void()> pressF5)
     : QDialog(window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       cancel_(std::move(cancel)),
+      pressF5_(std::move(pressF5)),
       text_(new QLabel(this)),
       bar_(new QProgressBar(this)),
       cancelButton_(new QPushButton(FromUtf8(std::string(kProgressCancelCaption)), this)) {
@@ -57,6 +59,14 @@ void ProgressDialog::Show(const Progress &progress, bool cancelEnabled) {
   bar_->setValue(progress.percent);
   cancelButton_->setEnabled(cancelEnabled);
   if (!isVisible()) show();
+}
+
+void ProgressDialog::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F5 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && pressF5_) {
+    pressF5_();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void ProgressDialog::reject() {

@@ -19,10 +19,11 @@ namespace opgrid::window {
 // Over its window, shown at once without a delay, while the window takes no
 // input (see Form1::ShowBusy); it neither closes nor resets itself.
 // "Abbrechen", the close box and Esc call `cancel`; the dialog stays up until
-// its owner removes it.
+// its owner removes it. F5, which works beside any operation, goes to
+// `pressF5` (the window's logic), as it would in the window itself.
 class ProgressDialog final : public QDialog {
  public:
-  ProgressDialog(QWidget *window, std::function<void()> cancel);
+  ProgressDialog(QWidget *window, std::function<void()> cancel, std::function<void()> pressF5);
 
   // Shows `progress`; "Abbrechen" can be clicked while `cancelEnabled`.
   void Show(const Progress &progress, bool cancelEnabled);
@@ -33,9 +34,11 @@ class ProgressDialog final : public QDialog {
 
  protected:
   void reject() override;
+  void keyPressEvent(QKeyEvent *event) override;
 
  private:
   std::function<void()> cancel_;
+  std::function<void()> pressF5_;
   QLabel *text_;
   QProgressBar *bar_;
   QPushButton *cancelButton_;

@@ -235,6 +235,8 @@ class RendererDriver {
   virtual std::optional<ShownProgress> Progress() const = 0;
   // Clicks "Abbrechen" in the progress dialog.
   virtual void ClickAbbrechen() = 0;
+  // F5 pressed with the focus on the progress dialog's "Abbrechen".
+  virtual void PressF5InTheProgressDialog() = 0;
   // The window has closed (after Close(), once the port is closed).
   bool Closed() const { return !IsOpen(); }
 

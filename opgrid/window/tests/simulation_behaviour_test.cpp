@@ -240,12 +240,11 @@ TEST_F(SimulationWindow, ItOpensAndRunsDuringADeviceOperationWhichItLeavesAlone)
       window_->Lineio(), [](const fake_lineio::Call &call) { return call.Text() == "DTR(1)"; }, 3);
   window_->Click("Command190");
   // The progress dialog shows once its report has reached the window, which
-  // may be after the device thread has got to the gate; F5 goes to the main
-  // window after it.
+  // may be after the device thread has got to the gate. F5 works there as in
+  // the window.
   ASSERT_TRUE(window_->RunUntil([&] { return gate_->Reached() && window_->Progress().has_value(); }));
   ASSERT_TRUE(window_->Busy());
-  window_->Activate();
-  window_->Press(RendererDriver::Key::F5);
+  window_->PressF5InTheProgressDialog();
   ASSERT_TRUE(Simulation().IsOpen());
   SimulationDriver &simulation = Simulation();
   simulation.Click("Start");

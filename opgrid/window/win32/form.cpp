@@ -264,7 +264,15 @@ void Form::Show(int showCommand) {
 }
 
 bool Form::PreTranslate(MSG &message) {
-  if (progress_ != nullptr && IsDialogMessageW(progress_, &message)) return true;
+  if (progress_ != nullptr && (message.hwnd == progress_ || IsChild(progress_, message.hwnd))) {
+    // F5 works beside any operation: in the progress dialog as in the window.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && GetKeyState(VK_CONTROL) >= 0 &&
+        GetKeyState(VK_SHIFT) >= 0) {
+      Apply(logic_.Perform(KeyAction("Progress", Key::F5)));
+      return true;
+    }
+    if (IsDialogMessageW(progress_, &message)) return true;
+  }
   if (window_ == nullptr) return false;
   const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   // While busy, what the user clicks or types at the window is dropped, not

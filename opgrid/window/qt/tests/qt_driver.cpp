@@ -396,6 +396,12 @@ class QtDriver final : public RendererDriver {
     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
   }
 
+  void PressF5InTheProgressDialog() override {
+    auto *dialog = window_.Window().findChild<opgrid::window::ProgressDialog *>(QStringLiteral("Progress"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog->CancelButton(), Qt::Key_F5);
+  }
+
   std::vector<std::string> Messages() const override { return messages_; }
 
 

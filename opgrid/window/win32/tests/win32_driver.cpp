@@ -386,6 +386,13 @@ class Win32Driver final : public RendererDriver {
     win32_test::Click(cancel);
   }
 
+  void PressF5InTheProgressDialog() override {
+    HWND dialog = Form().Progress();
+    ASSERT_NE(dialog, nullptr);
+    SetFocus(GetDlgItem(dialog, win32::Form::kProgressCancelId));
+    Press(Key::F5);
+  }
+
 
  private:
   const win32::Form &Form() const { return window_.Window(); }
