@@ -218,7 +218,9 @@ WindowLogic::WindowLogic(editor::ProgramListing &listing, FileTextEncoding fileT
 
 WindowLogic::~WindowLogic() { listing_.SetObserver(nullptr); }
 
-bool WindowLogic::Busy() const { return !std::holds_alternative<Idle>(phase_) || awaiting_.has_value(); }
+bool WindowLogic::Busy() const {
+  return !std::holds_alternative<Idle>(phase_) || insideDialogs_ || awaiting_.has_value();
+}
 
 Changes WindowLogic::Perform(const Action &action) {
   Collecting collecting(pending_);
@@ -489,13 +491,10 @@ bool WindowLogic::Shown(std::string_view control) const {
 }
 
 void WindowLogic::RunOnDocument(const std::function<void(editor::ProgramDocument &)> &command) {
-  const bool fromIdle = std::holds_alternative<Idle>(phase_);
-  if (fromIdle) phase_ = DocumentDialogs{};
   {
     const ScopedFlag inside(insideDialogs_);
     command(document_);
   }
-  if (fromIdle) phase_ = Idle{};
   DrainReports();
 }
 
@@ -514,7 +513,9 @@ void WindowLogic::CloseWindow() {
     awaiting_->close = true;
     return;
   }
-  if (std::holds_alternative<ClosingPort>(phase_) || std::holds_alternative<DocumentDialogs>(phase_)) return;
+  // Not while the port is being closed, nor while a file command's dialogs
+  // are up (the close question's among them).
+  if (std::holds_alternative<ClosingPort>(phase_) || insideDialogs_) return;
   if (auto *operation = std::get_if<Operation>(&phase_); operation != nullptr && operation->closing) return;
   bool mayClose = true;
   RunOnDocument([&mayClose](editor::ProgramDocument &document) { mayClose = document.CloseRequested(); });
@@ -606,8 +607,7 @@ void WindowLogic::StartOperation(Command command) {
       break;
     }
     default:
-      (device_->*SimpleJob(command))();
-      ++operation.jobs;
+      Hand(operation, SimpleJob(command));
       break;
   }
   phase_ = std::move(operation);

@@ -257,7 +257,6 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
 
   // The window's state, beside what the model and the controls hold.
   struct Idle {};
-  struct DocumentDialogs {};  // a file command shows its dialogs
   struct Operation {
     Command command;                   // the device button's
     std::optional<ProgressPlan> plan = std::nullopt;  // page selection and transfer
@@ -269,7 +268,7 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   };
   struct ClosingPort {};  // the closing window's port is being closed
   struct Closed {};       // the window may go
-  using Phase = std::variant<Idle, DocumentDialogs, Operation, ClosingPort, Closed>;
+  using Phase = std::variant<Idle, Operation, ClosingPort, Closed>;
 
   // ListingObserver
   void LineAppended(int index, const std::string &listingLine, const std::string &byteEntry) override;
@@ -346,9 +345,10 @@ class WindowLogic final : private editor::ListingObserver, private editor::Docum
   std::vector<std::pair<std::string_view, std::string>> typed_;
   bool shown_ = false;  // the window has been shown
 
-  // Set while a file command's dialog is up. Reports that arrive meanwhile
-  // show their progress; the first other one waits here, with those after
-  // it in the link's queue, until the dialog is done.
+  // Set while a file command shows its dialogs, in any phase: the window
+  // takes no input then. Reports that arrive meanwhile show their progress;
+  // the first other one waits here, with those after it in the link's queue,
+  // until the dialog is done.
   bool insideDialogs_ = false;
   std::optional<devicelink::Report> heldBack_;
   // The program changed since the simulation window was last told.

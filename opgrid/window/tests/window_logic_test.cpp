@@ -481,10 +481,14 @@ TEST_F(WindowLogicTest, WhileTheCloseQuestionIsUpOnlyProgressShowsAndTheRestFoll
     device_.Report(link::OutputsRead{5});
     device_.Finish();
     meanwhile.push_back(logic_.TakeDeviceReports());
+    // Asked to close again while the question is up: it is not asked twice.
+    if (meanwhile.size() == 1) meanwhile.push_back(logic_.Perform(CloseAction()));
   };
   const Changes closed = logic_.Perform(CloseAction());
-  ASSERT_EQ(meanwhile.size(), 1u);
+  ASSERT_EQ(meanwhile.size(), 2u);
   EXPECT_EQ(Texts(meanwhile[0]), Lines{"progress Byte 1 von 2 – noch 0:08 min (7 %)"});
+  EXPECT_TRUE(meanwhile[1].changes.empty());
+  EXPECT_FALSE(meanwhile[1].closeWindow);
   // Abbrechen: the window stays, and what waited follows.
   EXPECT_EQ(Texts(closed), (Lines{"progress hidden", "Label21=5", "idle"}));
   EXPECT_EQ(dialogs_.calls, Lines{"ask"});
