@@ -254,29 +254,12 @@ Form1::~Form1() {
   ::close(wakeCounter_);
 }
 
-template <typename Widget>
-Widget *Form1::Control(std::string_view name) const {
-  for (const auto &[known, control] : controls_) {
-    if (known != name) continue;
-    if (auto *widget = qobject_cast<Widget *>(control)) return widget;
-    break;
-  }
-  qFatal("Form1 has no control %.*s of the expected kind", int(name.size()), name.data());
-}
-
-std::string_view Form1::NameOf(const QObject *control) const {
-  for (const auto &[name, known] : controls_) {
-    if (known == control) return name;
-  }
-  return {};
-}
-
 void Form1::BuildControls() {
   for (const ControlSpec &spec : FormControls()) {
-    QWidget *parent = spec.parent.empty() ? this : Control<QWidget>(spec.parent);
+    QWidget *parent = spec.parent.empty() ? this : controls_.As<QWidget>(spec.parent);
     QWidget *control = CreateControl(spec, parent);
     control->setObjectName(FromUtf8(spec.name));
-    controls_.emplace_back(spec.name, control);
+    controls_.Add(spec.name, control);
     Place(control, spec.rect, spec.kind);
     if (spec.font) control->setFont(LayoutFont(*spec.font));
     control->setVisible(spec.visibleAtStart);
@@ -289,7 +272,7 @@ void Form1::BuildGrid() {
   for (const GridButtonSpec &spec : GridButtons()) {
     auto *button = new QPushButton(FromUtf8(spec.entry->caption), this);
     button->setObjectName(QString::fromStdString(spec.name));
-    controls_.emplace_back(spec.name, button);
+    controls_.Add(spec.name, button);
     button->setAutoDefault(false);
     Place(button, spec.rect, ControlKind::PushButton);
     button->setVisible(spec.visible);
@@ -389,7 +372,7 @@ void Form1::ShowContextMenu(std::string_view control, QMenu *own, const QPoint &
 }
 
 void Form1::SpaceColumnDigits() {
-  auto *label = Control<SpacedLabel>(kColumnDigitsLabel);
+  auto *label = controls_.As<SpacedLabel>(kColumnDigitsLabel);
   const QString caption = label->text();
   const QFontMetrics metrics(label->font());
   std::vector<int> advances;
@@ -401,7 +384,7 @@ void Form1::SpaceColumnDigits() {
 void Form1::SetTabOrder() {
   QWidget *previous = nullptr;
   for (const std::string_view name : TabOrder()) {
-    QWidget *control = Control<QWidget>(name);
+    QWidget *control = controls_.As<QWidget>(name);
     if (previous != nullptr) setTabOrder(previous, control);
     previous = control;
   }
@@ -419,20 +402,22 @@ void Form1::SetUpOptions() {
   // one, as the system's own are.
   for (const ControlSpec &spec : FormControls()) {
     if (spec.kind != ControlKind::OptionButton) continue;
-    TabStopWhileMarked(Control<QRadioButton>(spec.name));
+    TabStopWhileMarked(controls_.As<QRadioButton>(spec.name));
   }
 }
 
 void Form1::NameForScreenReaders() {
   for (const ControlAccess &access : AccessTable()) {
-    QWidget *control = Control<QWidget>(access.control);
+    QWidget *control = controls_.As<QWidget>(access.control);
     if (!access.accessibleName.empty()) control->setAccessibleName(FromUtf8(access.accessibleName));
     // A tooltip of the logic's is also the description (SetDescription).
     if (!access.toolTip) control->setAccessibleDescription(QString::fromStdString(AccessKeyText(access.accessKey)));
   }
-  for (const LabelTie &tie : LabelTies()) Control<QLabel>(tie.label)->setBuddy(Control<QWidget>(tie.control));
+  for (const LabelTie &tie : LabelTies()) {
+    controls_.As<QLabel>(tie.label)->setBuddy(controls_.As<QWidget>(tie.control));
+  }
   for (const GridButtonSpec &spec : GridButtons()) {
-    auto *button = Control<QPushButton>(spec.name);
+    auto *button = controls_.As<QPushButton>(spec.name);
     button->setAccessibleName(FromUtf8(spec.accessibleName));
     button->setToolTip(FromUtf8(spec.toolTip));
   }
@@ -443,10 +428,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
   // it the grid's entry, and the keys of the keyboard's navigation go to the
   // logic first.
   if (event->type() == QEvent::FocusIn) {
-    if (FindGridButton(NameOf(watched)) != nullptr) SetGridEntry(static_cast<QWidget *>(watched));
+    if (FindGridButton(controls_.NameOf(watched)) != nullptr) SetGridEntry(static_cast<QWidget *>(watched));
   } else if (event->type() == QEvent::ToolTip) {
     // The tooltip's text is asked for as it shows; the control then shows it.
-    if (const std::string_view name = NameOf(watched); !name.empty()) Perform(ToolTipAction(name));
+    if (const std::string_view name = controls_.NameOf(watched); !name.empty()) Perform(ToolTipAction(name));
   } else if (event->type() == QEvent::KeyPress && IsContextMenuKey(*static_cast<QKeyEvent *>(event))) {
     auto *widget = static_cast<QWidget *>(watched);
     const QPoint at(4, 4);
@@ -455,7 +440,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
     return true;
   } else if (event->type() == QEvent::KeyPress) {
     const std::optional<Key> key = NavigationKey(*static_cast<QKeyEvent *>(event));
-    const std::string_view name = key ? NameOf(watched) : std::string_view();
+    const std::string_view name = key ? controls_.NameOf(watched) : std::string_view();
     if (!name.empty()) {
       const Changes changes = logic_.Perform(KeyAction(name, *key));
       Apply(changes);
@@ -531,16 +516,16 @@ void Form1::Apply(const Changes &changes) {
 void Form1::ApplyOne(const Change &change) {
   switch (change.kind) {
     case Change::Kind::AppendLine:
-      Control<LineList>(change.control)->Lines().Append(FromUtf8(change.text));
+      controls_.As<LineList>(change.control)->Lines().Append(FromUtf8(change.text));
       break;
     case Change::Kind::RemoveLastLine:
-      Control<LineList>(change.control)->Lines().RemoveLast();
+      controls_.As<LineList>(change.control)->Lines().RemoveLast();
       break;
     case Change::Kind::ClearLines:
-      Control<LineList>(change.control)->Lines().Clear();
+      controls_.As<LineList>(change.control)->Lines().Clear();
       break;
     case Change::Kind::SelectLine: {
-      auto *list = Control<LineList>(change.control);
+      auto *list = controls_.As<LineList>(change.control);
       QItemSelectionModel *selection = list->selectionModel();
       if (!change.line || *change.line < 0 || *change.line >= list->count()) {
         selection->clearSelection();
@@ -554,13 +539,13 @@ void Form1::ApplyOne(const Change &change) {
     case Change::Kind::AppendText: {
       // At the end of what is shown, without the line break that
       // appendPlainText would add.
-      QTextCursor cursor(Control<QPlainTextEdit>(change.control)->document());
+      QTextCursor cursor(controls_.As<QPlainTextEdit>(change.control)->document());
       cursor.movePosition(QTextCursor::End);
       cursor.insertText(ShownText(change.text));
       break;
     }
     case Change::Kind::SetText: {
-      QWidget *control = Control<QWidget>(change.control);
+      QWidget *control = controls_.As<QWidget>(change.control);
       if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
         box->setPlainText(ShownText(change.text));
       } else if (auto *value = qobject_cast<ValueLabel *>(control)) {
@@ -573,18 +558,18 @@ void Form1::ApplyOne(const Change &change) {
       break;
     }
     case Change::Kind::SetVisible:
-      Control<QWidget>(change.control)->setVisible(change.on);
+      controls_.As<QWidget>(change.control)->setVisible(change.on);
       break;
     case Change::Kind::SetCaption:
       setWindowTitle(FromUtf8(change.text));
       break;
     case Change::Kind::SetMarked:
-      Control<QRadioButton>(change.control)->setChecked(change.on);
+      controls_.As<QRadioButton>(change.control)->setChecked(change.on);
       break;
     case Change::Kind::Focus: {
       // An access key focuses as a mnemonic does (a line edit selects its
       // text), the arrow keys as the keyboard's navigation.
-      QWidget *control = Control<QWidget>(change.control);
+      QWidget *control = controls_.As<QWidget>(change.control);
       const Qt::FocusReason reason = qobject_cast<QRadioButton *>(control) != nullptr ? Qt::TabFocusReason
                                      : FindGridButton(change.control) != nullptr      ? Qt::OtherFocusReason
                                                                                       : Qt::ShortcutFocusReason;
@@ -592,7 +577,7 @@ void Form1::ApplyOne(const Change &change) {
       break;
     }
     case Change::Kind::SetDescription: {
-      QWidget *control = Control<QWidget>(change.control);
+      QWidget *control = controls_.As<QWidget>(change.control);
       control->setToolTip(FromUtf8(change.text));
       control->setAccessibleDescription(FromUtf8(change.text));
       break;

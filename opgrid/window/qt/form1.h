@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "window/qt/named_widgets.h"
 #include "window/window_logic.h"
 
 class QMenu;
@@ -79,9 +80,6 @@ class Form1 : public QWidget, private FileDialogs {
   // The message box or question; true for "Ja" (and for a message's OK).
   bool ShowDialog(const Dialog &dialog);
 
-  template <typename Widget>
-  Widget *Control(std::string_view name) const;
-  std::string_view NameOf(const QObject *control) const;
 
   class InputBlocker;
 
@@ -91,7 +89,7 @@ class Form1 : public QWidget, private FileDialogs {
   // The progress dialog while it is shown.
   QPointer<ProgressDialog> progress_;
   // Every control by its name in the table, in creation order.
-  std::vector<std::pair<std::string_view, QWidget *>> controls_;
+  NamedWidgets controls_;
   // Set while the window applies changes, so that the controls' own change
   // signals are not handed back as the user's actions.
   bool applying_ = false;

@@ -103,29 +103,12 @@ SimulationForm::SimulationForm(simulator::SimulationLogic &logic, SimulationCloc
   Apply(logic_.CurrentState());
 }
 
-template <typename Widget>
-Widget *SimulationForm::Control(std::string_view name) const {
-  for (const auto &[known, control] : controls_) {
-    if (known != name) continue;
-    if (auto *widget = qobject_cast<Widget *>(control)) return widget;
-    break;
-  }
-  qFatal("the simulation window has no control %.*s of the expected kind", int(name.size()), name.data());
-}
-
-std::string_view SimulationForm::NameOf(const QObject *control) const {
-  for (const auto &[name, known] : controls_) {
-    if (known == control) return name;
-  }
-  return {};
-}
-
 void SimulationForm::BuildControls() {
   for (const simulator::ControlSpec &spec : simulator::SimulationControls()) {
-    QWidget *parent = spec.parent.empty() ? this : Control<QWidget>(spec.parent);
+    QWidget *parent = spec.parent.empty() ? this : controls_.As<QWidget>(spec.parent);
     QWidget *control = CreateControl(spec, parent);
     control->setObjectName(FromUtf8(spec.name));
-    controls_.emplace_back(spec.name, control);
+    controls_.Add(spec.name, control);
     const PixelRect rect =
         ScaleRect(spec.rect, window::ControlKind::Label,
                   kLayoutDpi);
@@ -164,7 +147,7 @@ void SimulationForm::BuildShortcuts() {
 void SimulationForm::SetTabOrder() {
   QWidget *previous = nullptr;
   for (const std::string_view name : simulator::SimulationTabOrder()) {
-    QWidget *control = Control<QWidget>(name);
+    QWidget *control = controls_.As<QWidget>(name);
     if (previous != nullptr) setTabOrder(previous, control);
     previous = control;
   }
@@ -195,7 +178,7 @@ bool SimulationForm::eventFilter(QObject *watched, QEvent *event) {
   // The arrow keys go to the logic first: it takes those among the speeds.
   if (event->type() == QEvent::KeyPress) {
     const std::optional<simulator::Key> key = ArrowKey(*static_cast<QKeyEvent *>(event));
-    const std::string_view name = key ? NameOf(watched) : std::string_view();
+    const std::string_view name = key ? controls_.NameOf(watched) : std::string_view();
     if (!name.empty()) {
       const simulator::Changes changes = logic_.Perform(simulator::KeyAction(name, *key));
       Apply(changes);
@@ -221,7 +204,7 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
   using Kind = simulator::Change::Kind;
   switch (change.kind) {
     case Kind::SetText: {
-      QWidget *control = Control<QWidget>(change.control);
+      QWidget *control = controls_.As<QWidget>(change.control);
       if (auto *label = qobject_cast<QLabel *>(control)) {
         label->setText(FromUtf8(change.text));
       } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
@@ -230,7 +213,7 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
       break;
     }
     case Kind::SetOn: {
-      QWidget *control = Control<QWidget>(change.control);
+      QWidget *control = controls_.As<QWidget>(change.control);
       if (auto *lamp = qobject_cast<Lamp *>(control)) {
         lamp->SetLit(change.on);
       } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
@@ -239,7 +222,7 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
       break;
     }
     case Kind::SetValue: {
-      QWidget *control = Control<QWidget>(change.control);
+      QWidget *control = controls_.As<QWidget>(change.control);
       if (auto *bar = qobject_cast<QProgressBar *>(control)) {
         bar->setValue(change.value);
       } else if (auto *slider = qobject_cast<QSlider *>(control)) {
@@ -248,16 +231,16 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
       break;
     }
     case Kind::SetEnabled:
-      Control<QWidget>(change.control)->setEnabled(change.on);
+      controls_.As<QWidget>(change.control)->setEnabled(change.on);
       break;
     case Kind::SetLines: {
-      LineListModel &lines = Control<LineList>(change.control)->Lines();
+      LineListModel &lines = controls_.As<LineList>(change.control)->Lines();
       lines.Clear();
       for (const std::string &line : change.lines) lines.Append(FromUtf8(line));
       break;
     }
     case Kind::MarkLine: {
-      auto *list = Control<LineList>(change.control);
+      auto *list = controls_.As<LineList>(change.control);
       if (!change.line || *change.line >= list->count()) {
         list->selectionModel()->clearSelection();
         break;
@@ -268,7 +251,7 @@ void SimulationForm::ApplyOne(const simulator::Change &change) {
       break;
     }
     case Kind::Focus:
-      Control<QWidget>(change.control)->setFocus(Qt::ShortcutFocusReason);
+      controls_.As<QWidget>(change.control)->setFocus(Qt::ShortcutFocusReason);
       break;
     case Kind::SetTimer:
       if (!change.on) {

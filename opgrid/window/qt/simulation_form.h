@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "simulator/simulation_logic.h"
+#include "window/qt/named_widgets.h"
 #include "window/composition.h"
 
 namespace opgrid::window {
@@ -51,16 +52,13 @@ class SimulationForm final : public QWidget {
   void SetTabOrder();
   void ApplyOne(const simulator::Change &change);
 
-  template <typename Widget>
-  Widget *Control(std::string_view name) const;
-  std::string_view NameOf(const QObject *control) const;
 
   simulator::SimulationLogic &logic_;
   TickTimes ticks_;
   const QWidget &beside_;
   QTimer timer_;
   // Every control by its name in the table, in creation order.
-  std::vector<std::pair<std::string_view, QWidget *>> controls_;
+  NamedWidgets controls_;
   // Set while the window applies changes, so that the controls' own change
   // signals are not handed back as the user's actions.
   bool applying_ = false;

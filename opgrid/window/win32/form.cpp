@@ -290,13 +290,6 @@ bool Form::PreTranslate(MSG &message) {
   return IsDialogMessageW(window_, &message) != FALSE;
 }
 
-const Form::Child *Form::ChildOf(HWND window) const {
-  for (const Child &child : children_) {
-    if (child.window == window) return &child;
-  }
-  return nullptr;
-}
-
 void Form::SetGridEntry(HWND button) {
   if (button == gridEntry_) return;
   // Only the grid button that the Tab key stops at is a tab stop.
@@ -310,9 +303,9 @@ void Form::SetGridEntry(HWND button) {
 bool Form::HandleKey(const MSG &message) {
   if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
   if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
-  const Child *focused = ChildOf(GetFocus());
+  const Child *focused = children_.EntryOf(GetFocus());
   // A click gave the focus to a grid button: the Tab key comes back to it.
-  if (focused != nullptr && FindGridButton(focused->name) != nullptr) SetGridEntry(focused->window);
+  if (focused != nullptr && FindGridButton(focused->name) != nullptr) SetGridEntry(focused->control);
 
   Action action;
   // Alt with a letter, context code set: the access key.
@@ -396,17 +389,10 @@ AccessibleTexts *Form::TextsOf(std::string_view name) {
 }
 
 void Form::OnToolTipText(NMTTDISPINFOW &info) {
-  const Child *child = ChildOf(reinterpret_cast<HWND>(info.hdr.idFrom));
+  const Child *child = children_.EntryOf(reinterpret_cast<HWND>(info.hdr.idFrom));
   if (child == nullptr) return;
   Perform(ToolTipAction(child->name));
   if (AccessibleTexts *texts = TextsOf(child->name)) info.lpszText = texts->description.data();
-}
-
-HWND Form::Control(std::string_view name) const {
-  for (const Child &child : children_) {
-    if (child.name == name) return child.window;
-  }
-  return nullptr;
 }
 
 // --- Building the controls ---------------------------------------------------
@@ -424,12 +410,12 @@ void Form::CreateControls() {
     if (spec.kind == ControlKind::OptionButton && !continuesGroup) {
       SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | WS_TABSTOP);
     }
-    children_.push_back({spec.name, control});
+    children_.Add(spec.name, control);
     previous = &spec;
     if (spec.name == kGridFollows) {
       for (const GridButtonSpec &button : GridButtons()) {
         const int buttonId = kFirstControlId + static_cast<int>(children_.size());
-        children_.push_back({button.name, CreateGridButton(button, buttonId)});
+        children_.Add(button.name, CreateGridButton(button, buttonId));
       }
     }
   }
@@ -573,7 +559,7 @@ void Form::OnCommand(const Child &child, int notification) {
   if (notification == BN_CLICKED) {
     Perform(ClickAction(child.name));
   } else if (notification == LBN_SELCHANGE) {
-    const LRESULT selected = SendMessageW(child.window, LB_GETCURSEL, 0, 0);
+    const LRESULT selected = SendMessageW(child.control, LB_GETCURSEL, 0, 0);
     Perform(SelectionAction(child.name,
                             selected == LB_ERR ? std::nullopt : std::optional<int>(static_cast<int>(selected))));
   } else if (notification == EN_CHANGE) {
@@ -904,7 +890,7 @@ std::optional<std::filesystem::path> Form::AskSaveFileName(const Shown &shown, c
 }
 
 void Form::ShowContextMenu(HWND control, LPARAM where) {
-  const Child *child = ChildOf(control);
+  const Child *child = children_.EntryOf(control);
   if (child == nullptr) return;
   const std::vector<MenuEntry> entries = logic_.ContextMenu(child->name);
   if (entries.empty()) return;

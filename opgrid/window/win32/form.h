@@ -72,7 +72,7 @@ class Form final : private FileDialogs {
   HWND Handle() const { return window_; }
   // The control that the layout table calls `name` ("List1", "Grid1A"), or
   // nullptr.
-  HWND Control(std::string_view name) const;
+  HWND Control(std::string_view name) const { return children_.Find(name); }
   int Dpi() const { return dpi_; }
   // The tooltips of the grid's buttons, one tool per button (its window).
   HWND ToolTips() const { return toolTips_; }
@@ -87,7 +87,7 @@ class Form final : private FileDialogs {
   bool ShowsBusy() const { return busy_; }
 
  private:
-  using Child = NamedControl;
+  using Child = NamedControls<HWND>::Entry;
 
   template <typename Owner>
   friend LRESULT CALLBACK OwnerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -134,13 +134,12 @@ class Form final : private FileDialogs {
   AccessibleTexts *TextsOf(std::string_view name);
   // The tooltip of a control whose text the logic gives is about to show.
   void OnToolTipText(NMTTDISPINFOW &info);
-  const Child *ChildOf(HWND window) const;
 
   WindowLogic &logic_;
   Destroyed destroyed_;
   HWND window_ = nullptr;
   int dpi_ = 96;
-  std::vector<Child> children_;  // by control id minus kFirstControlId
+  NamedControls<HWND> children_;  // by control id minus kFirstControlId
   std::vector<std::pair<FontSpec, HFONT>> fonts_;
   HWND line_ = nullptr;  // drawn in the workspace colour
   HWND columnDigits_ = nullptr;

@@ -86,22 +86,8 @@ SimulationForm::~SimulationForm() {
   for (auto &font : fonts_) DeleteObject(font.second);
 }
 
-HWND SimulationForm::Control(std::string_view name) const {
-  for (const Child &child : children_) {
-    if (child.name == name) return child.window;
-  }
-  return nullptr;
-}
-
 bool SimulationForm::Lit(std::string_view name) const {
   return std::find(lit_.begin(), lit_.end(), name) != lit_.end();
-}
-
-const SimulationForm::Child *SimulationForm::ChildOf(HWND window) const {
-  for (const Child &child : children_) {
-    if (child.window == window) return &child;
-  }
-  return nullptr;
 }
 
 // --- Building the controls ---------------------------------------------------
@@ -119,7 +105,7 @@ void SimulationForm::CreateControls() {
       const LONG_PTR tabStop = spec.kind == ControlKind::OptionButton ? WS_TABSTOP : 0;
       SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | WS_GROUP | tabStop);
     }
-    children_.push_back({spec.name, control});
+    children_.Add(spec.name, control);
     previous = &spec;
     // The access key is both the description and the keyboard shortcut.
     const std::wstring key = WideFromUtf8(AccessKeyText(spec.accessKey));
@@ -177,7 +163,7 @@ HFONT SimulationForm::FontFor(const std::optional<simulator::FontSpec> &font) {
 }
 
 void SimulationForm::DrawLamp(const DRAWITEMSTRUCT &item) const {
-  const Child *child = ChildOf(item.hwndItem);
+  const Child *child = children_.EntryOf(item.hwndItem);
   const bool lit = child != nullptr && Lit(child->name);
   FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
   HBRUSH brush = CreateSolidBrush(ColourOf(lit ? simulator::kLampLitColour : simulator::kLampDarkColour));
@@ -234,7 +220,7 @@ bool SimulationForm::HandleKey(const MSG &message) {
     if ((letter < 'A' || letter > 'Z') && (letter < '0' || letter > '9')) return false;
     action = simulator::AccessKeyAction(letter);
   } else if (message.message == WM_KEYDOWN) {
-    const Child *focused = ChildOf(GetFocus());
+    const Child *focused = children_.EntryOf(GetFocus());
     if (focused == nullptr || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0) return false;
     simulator::Key key;
     switch (message.wParam) {
@@ -263,16 +249,16 @@ void SimulationForm::Apply(const simulator::Changes &changes) {
 LRESULT SimulationForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
-      const Child *child = ChildOf(reinterpret_cast<HWND>(lParam));
+      const Child *child = children_.EntryOf(reinterpret_cast<HWND>(lParam));
       if (child != nullptr && HIWORD(wParam) == BN_CLICKED && !applying_) {
         Perform(simulator::ClickAction(child->name));
       }
       return 0;
     }
     case WM_HSCROLL: {
-      const Child *child = ChildOf(reinterpret_cast<HWND>(lParam));
+      const Child *child = children_.EntryOf(reinterpret_cast<HWND>(lParam));
       if (child != nullptr && !applying_) {
-        const auto position = static_cast<int>(SendMessageW(child->window, TBM_GETPOS, 0, 0));
+        const auto position = static_cast<int>(SendMessageW(child->control, TBM_GETPOS, 0, 0));
         Perform(simulator::SlideAction(child->name, position));
       }
       return 0;

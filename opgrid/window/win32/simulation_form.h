@@ -48,7 +48,7 @@ class SimulationForm final {
   // The window, nullptr once it is closed; the control that the table calls
   // `name`, or nullptr.
   HWND Handle() const { return window_; }
-  HWND Control(std::string_view name) const;
+  HWND Control(std::string_view name) const { return children_.Find(name); }
   // Whether the lamp `name` is lit.
   bool Lit(std::string_view name) const;
   // For the tests: whether the timer runs, and the clock's time at its last
@@ -57,7 +57,7 @@ class SimulationForm final {
   std::chrono::steady_clock::time_point LastTick() const { return ticks_.Last(); }
 
  private:
-  using Child = NamedControl;
+  using Child = NamedControls<HWND>::Entry;
 
   template <typename Owner>
   friend LRESULT CALLBACK OwnerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -68,14 +68,13 @@ class SimulationForm final {
   void DrawLamp(const DRAWITEMSTRUCT &item) const;
   bool HandleKey(const MSG &message);
   void ApplyOne(const simulator::Change &change);
-  const Child *ChildOf(HWND window) const;
 
   simulator::SimulationLogic &logic_;
   TickTimes ticks_;
   const Form &beside_;
   int dpi_;
   HWND window_ = nullptr;
-  std::vector<Child> children_;  // by control id minus the first id
+  NamedControls<HWND> children_;  // by control id minus the first id
   std::vector<std::pair<simulator::FontSpec, HFONT>> fonts_;
   std::vector<std::string_view> lit_;  // the lamps that are lit
   std::deque<AccessibleTexts> accessibleTexts_;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the program's own top-level windows (the main window, the simulation
 // window) do alike with the system: routing their messages to the object
-// behind them, and keeping their focus while another window is active.
+// behind them, keeping their focus while another window is active, and their
+// controls by name.
 #ifndef OPGRID_WINDOW_WIN32_WINDOW_PLUMBING_H
 #define OPGRID_WINDOW_WIN32_WINDOW_PLUMBING_H
 
@@ -9,15 +10,9 @@
 
 #include <commctrl.h>
 
-#include <string_view>
+#include "window/named_controls.h"
 
 namespace opgrid::window::win32 {
-
-// A control of a window's layout table: its name there and its window.
-struct NamedControl {
-  std::string_view name;
-  HWND window;
-};
 
 // Registers the class `name` of plain windows in the colour of dialogs, with
 // the arrow cursor, whose messages go to `procedure`, once the common
