@@ -11,8 +11,8 @@ using K = ControlKind;
 using C = Command;
 
 // The outputs' digit and the listing in the main window's fonts for them.
-constexpr FontSpec kDigitFont{"MS Sans Serif", 1350, true};
-constexpr FontSpec kListingFont{"MS Sans Serif", 975, false};
+using window::kListingFont;
+constexpr FontSpec kDigitFont = window::kOutputsFont;
 
 // The listing on the left; on the right, from the top: the outputs, the PWM
 // bars, the registers, the board time, the inputs, the buttons and the

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "devicelink/device_panel.h"
+#include "editor/program_listing.h"
 #include "window/leading_number.h"
 
 namespace opgrid::window {
@@ -19,7 +20,7 @@ std::string LibraryMissingMessage(std::string_view library, std::string_view rou
   return text;
 }
 
-std::string OutputsCaption(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
+std::string OutputsCaption(int value) { return editor::HexText(value & 15); }
 
 std::optional<int> ReadPageCount(std::string_view typed) {
   const double number = LeadingNumber(typed);

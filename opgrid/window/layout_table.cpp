@@ -10,10 +10,8 @@ namespace opgrid::window {
 namespace {
 
 constexpr FontSpec kHeaderFont{"MS Sans Serif", 825, true};
-constexpr FontSpec kListingFont{"MS Sans Serif", 975, false};
 constexpr FontSpec kTitleFont{"MS Sans Serif", 1350, false};
 constexpr FontSpec kYkvFont{"MS Sans Serif", 1200, true};
-constexpr FontSpec kOutputsFont{"MS Sans Serif", 1350, true};
 
 using K = ControlKind;
 using C = Command;
@@ -219,17 +217,20 @@ const GridButtonSpec *FindGridButton(std::string_view name) {
   return nullptr;
 }
 
-PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi) {
+PixelRect ScaleRect(const TwipsRect &rect, int dpi) {
   const int left = ScaleTwips(rect.left, dpi);
   const int top = ScaleTwips(rect.top, dpi);
-  int width = ScaleTwips(rect.left + rect.width, dpi) - left;
-  int height = ScaleTwips(rect.top + rect.height, dpi) - top;
+  return {left, top, ScaleTwips(rect.left + rect.width, dpi) - left, ScaleTwips(rect.top + rect.height, dpi) - top};
+}
+
+PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi) {
+  PixelRect pixels = ScaleRect(rect, dpi);
   if (kind == ControlKind::Line) {
     // A horizontal or vertical line, one pixel thick; the end point is not drawn.
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    pixels.width = std::max(pixels.width, 1);
+    pixels.height = std::max(pixels.height, 1);
   }
-  return {left, top, width, height};
+  return pixels;
 }
 
 std::vector<double> ColumnDigitTargets(int dpi) {

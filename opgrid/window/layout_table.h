@@ -156,7 +156,9 @@ struct PixelRect {
 };
 
 // A rectangle in twips as pixels at `dpi`. Both edges are rounded, so
-// neighbouring controls stay flush. A line is one pixel thick.
+// neighbouring controls stay flush.
+PixelRect ScaleRect(const TwipsRect &rect, int dpi);
+// The same for a control of `kind`: a line is one pixel thick.
 PixelRect ScaleRect(const TwipsRect &rect, ControlKind kind, int dpi);
 
 // --- The column digits ------------------------------------------------------

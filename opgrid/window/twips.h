@@ -25,6 +25,11 @@ struct FontSpec {
   bool operator==(const FontSpec &) const = default;
 };
 
+// The fonts of the listing and of the outputs' digit, the same in the main
+// window and in the simulation window.
+inline constexpr FontSpec kListingFont{"MS Sans Serif", 975, false};
+inline constexpr FontSpec kOutputsFont{"MS Sans Serif", 1350, true};
+
 }  // namespace opgrid::window
 
 #endif  // OPGRID_WINDOW_TWIPS_H

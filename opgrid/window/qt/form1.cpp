@@ -55,8 +55,6 @@
 namespace opgrid::window {
 namespace {
 
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // The listing text breaks its lines with CR LF; a text box keeps LF only.
 QString ShownText(std::string_view listingText) {
   QString text = FromUtf8(listingText);
@@ -381,14 +379,7 @@ void Form1::SpaceColumnDigits() {
   label->SetAdvances(SpreadBlanks(caption.toStdString(), advances, ColumnDigitTargets(kLayoutDpi)));
 }
 
-void Form1::SetTabOrder() {
-  QWidget *previous = nullptr;
-  for (const std::string_view name : TabOrder()) {
-    QWidget *control = controls_.As<QWidget>(name);
-    if (previous != nullptr) setTabOrder(previous, control);
-    previous = control;
-  }
-}
+void Form1::SetTabOrder() { controls_.ChainTabOrder(TabOrder()); }
 
 void Form1::SetGridEntry(QWidget *button) {
   if (button == gridEntry_) return;

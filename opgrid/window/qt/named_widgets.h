@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QtGlobal>
 #include <string_view>
+#include <vector>
 
 #include "window/named_controls.h"
 
@@ -20,6 +21,16 @@ class NamedWidgets : public NamedControls<QWidget *> {
   Widget *As(std::string_view name) const {
     if (auto *widget = qobject_cast<Widget *>(Find(name))) return widget;
     qFatal("the window has no control %.*s of the expected kind", int(name.size()), name.data());
+  }
+
+  // The Tab key goes through the widgets named in `order`, in that order.
+  void ChainTabOrder(const std::vector<std::string_view> &order) const {
+    QWidget *previous = nullptr;
+    for (const std::string_view name : order) {
+      QWidget *control = As<QWidget>(name);
+      if (previous != nullptr) QWidget::setTabOrder(previous, control);
+      previous = control;
+    }
   }
 };
 

@@ -7,17 +7,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <string>
 #include <utility>
 
 #include "window/layout_table.h"
+#include "window/qt/toolkit.h"
 
 namespace opgrid::window {
-namespace {
-
-QString FromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel, std::function<void()> pressF5)
     : QDialog(window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
@@ -25,7 +20,7 @@ ProgressDialog::ProgressDialog(QWidget *window, std::function<void()> cancel, st
       pressF5_(std::move(pressF5)),
       text_(new QLabel(this)),
       bar_(new QProgressBar(this)),
-      cancelButton_(new QPushButton(FromUtf8(std::string(kProgressCancelCaption)), this)) {
+      cancelButton_(new QPushButton(FromUtf8(kProgressCancelCaption), this)) {
   setObjectName(QStringLiteral("Progress"));
   // Modal in effect: it stays over its window, which drops the user's input
   // while the operation runs. Qt's own modality is not used, because it also

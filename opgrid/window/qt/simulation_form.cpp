@@ -25,8 +25,6 @@
 namespace opgrid::window {
 namespace {
 
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // The arrow keys without Shift, Ctrl or Alt (the keypad's flag aside).
 std::optional<simulator::Key> ArrowKey(const QKeyEvent &event) {
   if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
@@ -109,9 +107,7 @@ void SimulationForm::BuildControls() {
     QWidget *control = CreateControl(spec, parent);
     control->setObjectName(FromUtf8(spec.name));
     controls_.Add(spec.name, control);
-    const PixelRect rect =
-        ScaleRect(spec.rect, window::ControlKind::Label,
-                  kLayoutDpi);
+    const PixelRect rect = ScaleRect(spec.rect, kLayoutDpi);
     control->setGeometry(rect.left, rect.top, rect.width, rect.height);
     if (spec.font) control->setFont(LayoutFont(*spec.font));
     if (!spec.accessibleName.empty()) control->setAccessibleName(FromUtf8(spec.accessibleName));
@@ -144,14 +140,7 @@ void SimulationForm::BuildShortcuts() {
   }
 }
 
-void SimulationForm::SetTabOrder() {
-  QWidget *previous = nullptr;
-  for (const std::string_view name : simulator::SimulationTabOrder()) {
-    QWidget *control = controls_.As<QWidget>(name);
-    if (previous != nullptr) setTabOrder(previous, control);
-    previous = control;
-  }
-}
+void SimulationForm::SetTabOrder() { controls_.ChainTabOrder(simulator::SimulationTabOrder()); }
 
 void SimulationForm::Show() {
   // The frame's margins are the main window's; the first placement of a

@@ -77,7 +77,7 @@ void PrepareToolkit() {
 }
 
 QFont LayoutFont(const FontSpec &spec) {
-  QFont font(QString::fromUtf8(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
+  QFont font(FromUtf8(spec.family));
   font.setPixelSize(ScaleFont(spec.hundredthsOfPoint, kLayoutDpi));
   font.setBold(spec.bold);
   return font;

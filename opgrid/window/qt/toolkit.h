@@ -2,11 +2,13 @@
 // What the window needs from Qt before its first widget exists: the font that
 // stands in for "MS Sans Serif" and one fixed widget style, so that the
 // pixel-exact layout looks the same on every desktop, and Qt's own texts in
-// German.
+// German; and the one conversion of the program's UTF-8 texts to Qt's.
 #ifndef OPGRID_WINDOW_QT_TOOLKIT_H
 #define OPGRID_WINDOW_QT_TOOLKIT_H
 
 #include <QFont>
+#include <QString>
+#include <string_view>
 
 #include "window/layout_table.h"
 
@@ -28,6 +30,11 @@ void PrepareToolkit();
 QFont StandardFont();
 // The font that a layout table names, at the layout's own resolution.
 QFont LayoutFont(const FontSpec &spec);
+
+// `text`, UTF-8 as every text of the program is, as Qt's.
+inline QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace opgrid::window
 

@@ -41,10 +41,9 @@
 namespace window_test {
 namespace {
 
+using opgrid::window::FromUtf8;
 using opgrid::window::LineList;
 using opgrid::window::PixelRect;
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The application lives from before the first test to after the last, and
 // ends before the program's static objects do.

@@ -15,10 +15,12 @@
 #include "qt_clicks.h"
 #include "window/qt/controls.h"
 #include "window/qt/simulation_form.h"
+#include "window/qt/toolkit.h"
 
 namespace window_test {
 namespace {
 
+using opgrid::window::FromUtf8;
 using opgrid::window::PixelRect;
 using opgrid::window::SimulationForm;
 using Clock = std::chrono::steady_clock;
@@ -170,8 +172,7 @@ class QtSimulationDriver final : public SimulationDriver {
   template <typename Widget>
   Widget *Find(std::string_view name) const {
     SimulationForm *form = Form();
-    auto *widget = form == nullptr ? nullptr
-                                   : form->findChild<Widget *>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    auto *widget = form == nullptr ? nullptr : form->findChild<Widget *>(FromUtf8(name));
     EXPECT_NE(widget, nullptr) << "no control " << name << " of the expected kind";
     return widget;
   }
