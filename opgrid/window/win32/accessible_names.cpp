@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "window/win32/text_encoding.h"
+
 namespace opgrid::window::win32 {
 namespace {
 
@@ -195,11 +197,7 @@ class NamedAccessible final : public IAccessible {
     const LRESULT count = SendMessageW(control_, LB_GETCOUNT, 0, 0);
     return child.lVal <= count ? static_cast<int>(child.lVal - 1) : -1;
   }
-  std::wstring Caption() const {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(std::max(GetWindowTextW(control_, text.data(), static_cast<int>(text.size())), 0)));
-    return text;
-  }
+  std::wstring Caption() const { return WindowTextOf(control_); }
   std::wstring LineText(int line) const {
     const LRESULT length = SendMessageW(control_, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
     if (length <= 0) return {};

@@ -6,8 +6,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <climits>
-#include <memory>
 #include <span>
 #include <utility>
 
@@ -86,10 +84,6 @@ ControlClass ClassFor(const ControlSpec &spec) {
       return {L"Static", SS_NOPREFIX, 0};
   }
   return {L"Static", 0, 0};
-}
-
-bool SameFont(const FontSpec &a, const FontSpec &b) {
-  return a.family == b.family && a.hundredthsOfPoint == b.hundredthsOfPoint && a.bold == b.bold;
 }
 
 int SystemDpi() {
@@ -174,14 +168,6 @@ RECT CentredFrame(int dpi) {
   return {left, top, left + width, top + height};
 }
 
-std::wstring WideWindowText(HWND control) {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return text;
-}
-
 // "Intel-HEX (*.hex)", NUL, "*.hex", NUL, NUL: the dialogs' filter.
 std::wstring FilterOf(const editor::FileType &type) {
   std::wstring filter = WideFromUtf8(type.filterText);
@@ -253,7 +239,6 @@ Form::~Form() {
   if (fileShortcuts_ != nullptr) DestroyAcceleratorTable(fileShortcuts_);
   // Destroyed directly, without WM_CLOSE: the device link is not told.
   if (window_ != nullptr) DestroyWindow(window_);
-  for (auto &font : fonts_) DeleteObject(font.second);
 }
 
 void Form::Show(int showCommand) {
@@ -451,7 +436,7 @@ void Form::PlaceLabels() {
 
 HWND Form::CreateControl(const ControlSpec &spec, int id) {
   ControlClass controlClass = ClassFor(spec);
-  HFONT font = FontFor(spec.font);
+  HFONT font = fonts_.For(spec.font, dpi_);
   PixelRect rect = ScaleRect(spec.rect, spec.kind, dpi_);
   if (!spec.parent.empty()) {
     // The system's option buttons are siblings of their frame, placed over it.
@@ -505,7 +490,7 @@ void Form::SpaceColumnDigits(HWND label, const ControlSpec &spec) {
   const std::wstring caption = WideFromUtf8(spec.text);
   std::vector<int> extents(caption.size());
   HDC dc = GetDC(label);
-  HGDIOBJ old = SelectObject(dc, FontFor(spec.font));
+  HGDIOBJ old = SelectObject(dc, fonts_.For(spec.font, dpi_));
   SIZE size{};
   GetTextExtentExPointW(dc, caption.c_str(), static_cast<int>(caption.size()), 0, nullptr, extents.data(), &size);
   SelectObject(dc, old);
@@ -516,7 +501,7 @@ void Form::SpaceColumnDigits(HWND label, const ControlSpec &spec) {
 }
 
 void Form::DrawColumnDigits(const DRAWITEMSTRUCT &item) const {
-  const std::wstring caption = WideWindowText(item.hwndItem);
+  const std::wstring caption = WindowTextOf(item.hwndItem);
   RECT box = item.rcItem;
   FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(item.hDC, TRANSPARENT);
@@ -538,16 +523,20 @@ HWND Form::CreateGridButton(const GridButtonSpec &spec, int id) {
   HWND button = CreateWindowExW(0, L"Button", caption.c_str(), style, rect.left, rect.top, rect.width, rect.height,
                                 window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(std::nullopt)), FALSE);
+  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.For(std::nullopt, dpi_)), FALSE);
   return button;
 }
 
-HFONT Form::FontFor(const std::optional<FontSpec> &font) {
+LayoutFonts::~LayoutFonts() {
+  for (auto &font : fonts_) DeleteObject(font.second);
+}
+
+HFONT LayoutFonts::For(const std::optional<FontSpec> &font, int dpi) {
   const FontSpec spec = font.value_or(kStandardFont);
   for (const auto &[known, handle] : fonts_) {
-    if (SameFont(known, spec)) return handle;
+    if (known == spec) return handle;
   }
-  HFONT handle = CreateLayoutFont(spec, dpi_);
+  HFONT handle = CreateLayoutFont(spec, dpi);
   fonts_.emplace_back(spec, handle);
   return handle;
 }
@@ -584,7 +573,7 @@ void Form::Wake() {
   if (target != nullptr) PostMessageW(target, kWake, 0, 0);
 }
 
-std::wstring Form::TextOf(std::string_view name) const { return WideWindowText(Control(name)); }
+std::wstring Form::TextOf(std::string_view name) const { return WindowTextOf(Control(name)); }
 
 // --- The window's messages -------------------------------------------------------
 
@@ -755,7 +744,7 @@ void Form::ShowBusy(bool busy) {
 void Form::CreateProgress() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterPlainWindowClass(instance, &Form::ProgressProcedure, kProgressClass, ICC_PROGRESS_CLASS);
-  HFONT font = FontFor(std::nullopt);
+  HFONT font = fonts_.For(std::nullopt, dpi_);
   const ProgressLayout layout = LayOutProgress(dpi_, LineHeight(font));
   constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;

@@ -41,6 +41,22 @@ int LineHeight(HFONT font);
 // The font that a layout table names, at `dpi`; the caller deletes it.
 HFONT CreateLayoutFont(const FontSpec &spec, int dpi);
 
+// The fonts that a window's layout table names, each made once, when first
+// asked for, and deleted with the window's LayoutFonts.
+class LayoutFonts {
+ public:
+  LayoutFonts() = default;
+  ~LayoutFonts();
+  LayoutFonts(const LayoutFonts &) = delete;
+  LayoutFonts &operator=(const LayoutFonts &) = delete;
+
+  // `font` at `dpi`; none: the window's standard font.
+  HFONT For(const std::optional<FontSpec> &font, int dpi);
+
+ private:
+  std::vector<std::pair<FontSpec, HFONT>> fonts_;
+};
+
 class Form final : private FileDialogs {
  public:
   // Called once the window has been destroyed.
@@ -116,7 +132,6 @@ class Form final : private FileDialogs {
   void CreateControls();
   HWND CreateControl(const ControlSpec &spec, int id);
   HWND CreateGridButton(const GridButtonSpec &spec, int id);
-  HFONT FontFor(const std::optional<FontSpec> &font);
   // Fits the column digits' spacing to the grid built in the same font.
   void SpaceColumnDigits(HWND label, const ControlSpec &spec);
   void DrawColumnDigits(const DRAWITEMSTRUCT &item) const;
@@ -140,7 +155,7 @@ class Form final : private FileDialogs {
   HWND window_ = nullptr;
   int dpi_ = 96;
   NamedControls<HWND> children_;  // by control id minus kFirstControlId
-  std::vector<std::pair<FontSpec, HFONT>> fonts_;
+  LayoutFonts fonts_;
   HWND line_ = nullptr;  // drawn in the workspace colour
   HWND columnDigits_ = nullptr;
   std::vector<int> columnDigitAdvances_;

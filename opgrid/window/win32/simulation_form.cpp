@@ -55,8 +55,6 @@ ControlClass ClassFor(ControlKind kind) {
   return {L"Static", 0, 0, 0};
 }
 
-PixelRect Scaled(const TwipsRect &rect, int dpi) { return ScaleRect(rect, window::ControlKind::Label, dpi); }
-
 COLORREF ColourOf(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 }  // namespace
@@ -83,7 +81,6 @@ SimulationForm::SimulationForm(simulator::SimulationLogic &logic, SimulationCloc
 
 SimulationForm::~SimulationForm() {
   if (window_ != nullptr) DestroyWindow(window_);
-  for (auto &font : fonts_) DeleteObject(font.second);
 }
 
 bool SimulationForm::Lit(std::string_view name) const {
@@ -122,10 +119,10 @@ void SimulationForm::CreateControls() {
 
 HWND SimulationForm::CreateControl(const simulator::ControlSpec &spec, int id) {
   const ControlClass controlClass = ClassFor(spec.kind);
-  PixelRect rect = Scaled(spec.rect, dpi_);
+  PixelRect rect = ScaleRect(spec.rect, dpi_);
   if (const simulator::ControlSpec *frame = simulator::FindSimulationControl(spec.parent)) {
     // The system's option buttons are siblings of their frame, placed over it.
-    const PixelRect frameRect = Scaled(frame->rect, dpi_);
+    const PixelRect frameRect = ScaleRect(frame->rect, dpi_);
     rect.left += frameRect.left;
     rect.top += frameRect.top;
   }
@@ -134,7 +131,7 @@ HWND SimulationForm::CreateControl(const simulator::ControlSpec &spec, int id) {
                                  WS_CHILD | WS_VISIBLE | controlClass.style, rect.left, rect.top, rect.width,
                                  rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font)), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.For(spec.font, dpi_)), FALSE);
   switch (spec.kind) {
     case ControlKind::Bar:
       SendMessageW(control, PBM_SETRANGE32, 0, simulator::kLevelMaximum);
@@ -150,16 +147,6 @@ HWND SimulationForm::CreateControl(const simulator::ControlSpec &spec, int id) {
       break;
   }
   return control;
-}
-
-HFONT SimulationForm::FontFor(const std::optional<simulator::FontSpec> &font) {
-  const FontSpec spec = font.value_or(kStandardFont);
-  for (const auto &[known, handle] : fonts_) {
-    if (known == spec) return handle;
-  }
-  HFONT handle = CreateLayoutFont(spec, dpi_);
-  fonts_.emplace_back(spec, handle);
-  return handle;
 }
 
 void SimulationForm::DrawLamp(const DRAWITEMSTRUCT &item) const {

@@ -64,7 +64,6 @@ class SimulationForm final {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   HWND CreateControl(const simulator::ControlSpec &spec, int id);
-  HFONT FontFor(const std::optional<simulator::FontSpec> &font);
   void DrawLamp(const DRAWITEMSTRUCT &item) const;
   bool HandleKey(const MSG &message);
   void ApplyOne(const simulator::Change &change);
@@ -75,7 +74,7 @@ class SimulationForm final {
   int dpi_;
   HWND window_ = nullptr;
   NamedControls<HWND> children_;  // by control id minus the first id
-  std::vector<std::pair<simulator::FontSpec, HFONT>> fonts_;
+  LayoutFonts fonts_;
   std::vector<std::string_view> lit_;  // the lamps that are lit
   std::deque<AccessibleTexts> accessibleTexts_;
   HWND lastFocus_ = nullptr;  // while the window is inactive

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/win32/text_encoding.h"
 
-#include <windows.h>
+#include <algorithm>
 
 namespace opgrid::window::win32 {
 
@@ -29,5 +29,13 @@ std::string Narrow(UINT codePage, std::wstring_view text) {
 
 std::string Utf8FromWide(std::wstring_view text) { return Narrow(CP_UTF8, text); }
 std::string AnsiFromWide(std::wstring_view text) { return Narrow(CP_ACP, text); }
+
+std::wstring WindowTextOf(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return text;
+}
 
 }  // namespace opgrid::window::win32
