@@ -23,7 +23,7 @@ std::string UsageText() {
   std::string usage(window::kUsage);
   // The other forms line up under the first one's "opgrid".
   const std::string indent(usage.find("opgrid"), ' ');
-  for (const std::string_view form : {std::string_view("--version"), std::string_view("--list-ports"),
+  for (const std::string_view form : {kVersionOption, kListPortsOption,
                                       simulator::kSimulateUsage.substr(simulator::kSimulateUsage.find("--"))}) {
     usage += "\n" + indent + "opgrid " + std::string(form);
   }

@@ -20,9 +20,15 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace opgrid::ports {
+
+// The description of a port that is no USB device, and of a USB adapter
+// that names neither its product nor its maker, on every system.
+inline constexpr std::string_view kSerialPortDescription = "Serielle Schnittstelle";
+inline constexpr std::string_view kUnnamedUsbDescription = "USB-Schnittstelle";
 
 // What a COM number stands for.
 enum class PortState {

@@ -88,7 +88,7 @@ std::vector<std::pair<std::string, fs::path>> ByIdLinks(const fs::path &root) {
 // "FT232R USB UART (FTDI)": the product and its maker, either alone where the
 // other is missing.
 std::string UsbDescription(const std::string &product, const std::string &manufacturer) {
-  if (product.empty() && manufacturer.empty()) return "USB-Schnittstelle";
+  if (product.empty() && manufacturer.empty()) return std::string(kUnnamedUsbDescription);
   if (product.empty()) return manufacturer;
   if (manufacturer.empty()) return product;
   return product + " (" + manufacturer + ")";
@@ -113,7 +113,7 @@ std::vector<SysfsPort> SysfsPorts(const fs::path &root) {
     const std::string subsystem = fs::read_symlink(device / "subsystem", missing).filename().string();
     SysfsPort port{name, onboard, false, {}, {}};
     port.port.device = "/dev/" + name;
-    port.port.description = "Serielle Schnittstelle";
+    port.port.description = kSerialPortDescription;
     const fs::path interface = subsystem == "usb-serial" ? device.parent_path() : device;
     const std::string vendor = Attribute(interface.parent_path() / "idVendor");
     if ((subsystem == "usb-serial" || subsystem == "usb") && !vendor.empty()) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "port_name.h"
+#include "ports/port_list.h"
 
 namespace opgrid::ports {
 namespace {
@@ -50,13 +51,13 @@ DeviceIds DeviceIdsOf(std::string_view instanceId) {
 
 std::string WindowsPortDescription(std::string_view friendlyName, std::string_view manufacturer, int number,
                                    bool usb) {
-  if (!usb) return "Serielle Schnittstelle";
+  if (!usb) return std::string(kSerialPortDescription);
   std::string name(friendlyName);
   const std::string suffix = " (" + std::string(lineio::PortPathOf(number).text) + ")";
   if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
     name.resize(name.size() - suffix.size());
   }
-  if (name.empty()) name = "USB-Schnittstelle";
+  if (name.empty()) name = kUnnamedUsbDescription;
   // The class's own makers are named in brackets: "(Standard port types)".
   if (!manufacturer.empty() && manufacturer[0] != '(' && name.find(manufacturer) == std::string::npos) {
     name += " (" + std::string(manufacturer) + ")";

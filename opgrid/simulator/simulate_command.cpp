@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <vector>
 
 #include "editor/program_document.h"
 #include "editor/program_listing.h"
@@ -16,20 +15,8 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitUnknownInstruction = 1;
-constexpr int kExitBadCall = 2;
-
-// The program file as the window's open reads it, with the same message
-// when it cannot; but any byte may stand in it, as in the board's memory:
-// one that is no instruction stops the run where it is reached.
-std::optional<std::vector<std::uint8_t>> ReadProgramFile(const std::string &name, std::string &message) {
-  const std::u8string utf8(name.begin(), name.end());
-  editor::ProgramFileContents read = editor::ReadProgramFile(std::filesystem::path(utf8));
-  if (!read.message.empty()) {
-    message = std::move(read.message);
-    return std::nullopt;
-  }
-  return std::move(read.bytes);
-}
+// The call is off, the file cannot be read, or the trace cannot be written.
+constexpr int kExitNotRun = 2;
 
 struct Options {
   std::optional<std::string> file;
@@ -114,17 +101,20 @@ int RunSimulateCommand(std::span<const std::string> arguments, std::ostream &out
   Options options;
   if (const std::string fault = ReadOptions(arguments, options); !fault.empty()) {
     err << fault << '\n';
-    return kExitBadCall;
+    return kExitNotRun;
   }
-  std::string message;
-  const auto program = ReadProgramFile(*options.file, message);
-  if (!program) {
-    err << message << '\n';
-    return kExitBadCall;
+  // Read as the window's open reads it, with the same message where it
+  // cannot; but any byte may stand in it, as in the board's memory: one that
+  // is no instruction stops the run where it is reached.
+  const std::u8string file(options.file->begin(), options.file->end());
+  const editor::ProgramFileContents program = editor::ReadProgramFile(std::filesystem::path(file));
+  if (!program.message.empty()) {
+    err << program.message << '\n';
+    return kExitNotRun;
   }
-  if (const std::string note = TruncationNote(program->size()); !note.empty()) err << "Hinweis: " << note << '\n';
+  if (const std::string note = TruncationNote(program.bytes.size()); !note.empty()) err << "Hinweis: " << note << '\n';
 
-  Simulator board(*program);
+  Simulator board(program.bytes);
   board.SetInputs({options.din.value_or(0), false, false, options.ad1.value_or(0), options.ad2.value_or(0)});
   board.SetOutputListener([&out](const OutputChange &change) {
     const std::string value = change.output == OutputChange::Output::Port ? editor::HexText(change.value)
@@ -133,7 +123,9 @@ int RunSimulateCommand(std::span<const std::string> arguments, std::ostream &out
   });
   board.RunUntil(options.ms.value_or(kDefaultSimulateMs));
   if (board.HaltReason() != Halt::None) out << board.TimeMs() << "\tHalt: " << board.Message() << '\n';
-  out.flush();
+  // A trace that did not reach its reader is no result (a full disk, a
+  // closed pipe).
+  if (!out.flush()) return kExitNotRun;
   return board.HaltReason() == Halt::UnknownInstruction ? kExitUnknownInstruction : kExitDone;
 }
 

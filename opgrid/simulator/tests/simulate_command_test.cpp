@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,26 @@ TEST(SimulateCommand, TheBlinkerForTheDefaultTenSeconds) {
   for (int ms = 0; ms < 10000; ms += 500) expected += std::to_string(ms) + "\tPort=" + (ms % 1000 ? "0" : "1") + "\n";
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.status, 0);
+}
+
+// Where the trace cannot be written (a full disk, a closed pipe), the run
+// is no result: status 2, not the 0 of a run that ended well.
+TEST(SimulateCommand, ATraceThatCannotBeWrittenEndsWithStatusTwo) {
+  struct FullDisk : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  } full;
+  TestFolder folder;
+  const std::filesystem::path file = folder / "program.hex";
+  const Bytes blinker = {0x11, 0x28, 0x10, 0x28, 0x34};
+  editor::testing::WriteFile(file, editor::WriteIntelHex(blinker));
+  const std::u8string name = file.u8string();
+  const std::vector<std::string> arguments = {std::string(name.begin(), name.end()), "--ms", "2000"};
+  std::ostream out(&full);
+  std::ostringstream err;
+  EXPECT_EQ(RunSimulateCommand(arguments, out, err), 2);
+  std::ostringstream written;
+  EXPECT_EQ(RunSimulateCommand(arguments, written, err), 0);
+  EXPECT_EQ(written.str(), "0\tPort=1\n500\tPort=0\n1000\tPort=1\n1500\tPort=0\n");
 }
 
 TEST(SimulateCommand, AProgramLongerThanTheBoardRunsItsFirst256BytesWithANote) {
