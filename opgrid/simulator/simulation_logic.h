@@ -140,8 +140,7 @@ class SimulationLogic {
   bool Closed() const { return closed_; }
   Speed CurrentSpeed() const { return speed_; }
   const Simulator &Board() const { return board_; }
-  // The listing's lines, and the one marked.
-  const std::vector<std::string> &Lines() const { return lines_; }
+  // The listing's line that is marked, if any.
   std::optional<int> MarkedLine() const;
 
  private:

@@ -67,9 +67,6 @@ class ComposedSimulation final : public SimulationLink {
   void SetClock(SimulationClock clock) { clock_ = std::move(clock); }
   // The open simulation window, or nullptr.
   Renderer *Shown() { return window_ != nullptr && !window_->logic.Closed() ? &window_->renderer : nullptr; }
-  const simulator::SimulationLogic *Logic() const {
-    return window_ != nullptr && !window_->logic.Closed() ? &window_->logic : nullptr;
-  }
 
   void Show(std::span<const std::uint8_t> program) override {
     if (Renderer *open = Shown()) {
