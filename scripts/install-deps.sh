@@ -27,7 +27,8 @@ package_packages=(lintian)
 # The icons, made by hand with scripts/make-icons.sh (not by the build).
 icon_packages=(librsvg2-bin icoutils)
 # ImageMagick turns the Windows window's bitmap into docs/opgrid-windows.png
-# (scripts/windows-app-tests.sh --screenshot).
+# (scripts/windows-app-tests.sh --screenshot), and the running window's
+# pixels into a picture (live_window_test.py --screenshot).
 screenshot_packages=(imagemagick)
 # MinGW-w64 for the 32-bit Windows build, 32-bit Wine to run its tests, socat
 # for the linked pseudo-terminal pair that stands in for two COM ports there,

@@ -26,17 +26,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from x_session import check, end, failures, start_display, start_window_manager, wait_until  # noqa: E402
+
 SKIP = 77
 BY_ID = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
 LINE = "COM3\t/dev/ttyUSB0\tFT232R USB UART (FTDI)\tVID:PID=0403:6001 SER=A50285BI"
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def write(path, text):
@@ -111,27 +106,12 @@ def opens_the_adapter(program, environment, folder):
     from Xlib import X, XK, display
     from Xlib.ext import xtest
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    # Xvfb writes the number of the display it took once it is ready for
-    # clients, ended by a line break.
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    number = number.decode().strip()
-    if not number:
-        xvfb.kill()
-        xvfb.wait()
+    xvfb, name = start_display()
+    if name is None:
+        end(xvfb)
         return check(False, "Xvfb gave a display")
-    environment = dict(environment, DISPLAY=":" + number)
-    manager = subprocess.Popen(["openbox", "--sm-disable"], env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    environment = dict(environment, DISPLAY=name)
+    manager = start_window_manager(environment)
     window_program = None
     try:
         screen = None
@@ -156,15 +136,6 @@ def opens_the_adapter(program, environment, folder):
                 if owner and owner.value[0] == pid:
                     found.append(window)
             return found
-
-        def wait_until(predicate, seconds):
-            end = time.monotonic() + seconds
-            while time.monotonic() < end:
-                value = predicate()
-                if value:
-                    return value
-                time.sleep(0.05)
-            return predicate()
 
         wait_until(lambda: root.get_full_property(clients, X.AnyPropertyType) is not None, 10)
         window_program = subprocess.Popen([program], env=environment, cwd=folder, stdout=subprocess.DEVNULL,
@@ -201,15 +172,8 @@ def opens_the_adapter(program, environment, folder):
         if window_program is not None:
             window_program.kill()
             window_program.wait()
-        # Ended, not killed, so that they leave no lock or socket behind for
-        # the next display of that number.
-        for process in (manager, xvfb):
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        end(manager)
+        end(xvfb)
 
 
 def main():

@@ -17,7 +17,8 @@ the middle of a transfer ends the program at once, without a message.
   live_window_test.py --harness PATH --lineio-dir DIR [--screenshot PNG]
   live_window_test.py --wine PROGRAM.exe [--display :N]
 
---screenshot also writes the window with its progress dialog as a PNG.
+--screenshot also writes the window with its progress dialog as a PNG (with
+ImageMagick's convert).
 --wine runs the Windows window instead (opgrid_win32_live.exe, with the real
 lineio.dll beside it) under Wine, in the Wine prefix of WINEPREFIX, whose COM1
 must lead to a pseudo-terminal and whose windows must be managed.
@@ -30,37 +31,20 @@ import os
 import queue
 import select
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
 
 from Xlib import X, Xatom, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from x_session import check, end, failures, start_display, start_window_manager, wait_until  # noqa: E402
+
 PROGRAM = [0x11, 0x28, 0x10, 0x28, 0x34] * 4  # 20 instructions
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_until(predicate, seconds, step=0.02):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 class Harness:
@@ -211,20 +195,10 @@ class Screen:
 
 
 def write_png(path, width, height, bgrx):
-    rows = []
-    for y in range(height):
-        row = bgrx[y * width * 4:(y + 1) * width * 4]
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-        rows.append(b"\0" + bytes(rgb))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
+    """The screen's pixels (blue, green, red and an unused byte each) as a
+    PNG, converted by ImageMagick."""
+    subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "bgra:-", "-alpha", "off", "-strip",
+                    path], input=bgrx, check=True)
 
 
 def client_of(screen, window):
@@ -277,24 +251,15 @@ def main():
         if args.display:
             name = args.display
         else:
-            # The private display, its number written by Xvfb when it is ready.
-            read_end, write_end = os.pipe()
-            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+            xvfb, name = start_display()
             processes.append(xvfb)
-            os.close(write_end)
-            ready, _, _ = select.select([read_end], [], [], 30)
-            number = os.read(read_end, 16).decode().strip() if ready else ""
-            if not number:
+            if name is None:
                 print("live_window_test: Xvfb gave no display")
                 return 1
-            name = ":" + number
         environment = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb")
         environment.pop("WAYLAND_DISPLAY", None)
         screen = Screen(name)
-        manager = subprocess.Popen(["openbox", "--sm-disable"], env=environment, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        processes.append(manager)
+        processes.append(start_window_manager(environment))
         check_atom = screen.atom("_NET_SUPPORTING_WM_CHECK")
         if not wait_until(lambda: screen.root.get_full_property(check_atom, Xatom.WINDOW), 20):
             print("live_window_test: openbox did not start")
@@ -374,12 +339,8 @@ def main():
         for process in reversed(processes):
             if isinstance(process, Harness):
                 process.stop()
-            elif process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+            else:
+                end(process)
         os.close(master)
         os.close(slave)
         shutil.rmtree(work, ignore_errors=True)
