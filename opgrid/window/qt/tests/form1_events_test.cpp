@@ -18,10 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -35,6 +32,7 @@
 #include "window/qt/qt_window.h"
 #include "window/qt/toolkit.h"
 #include "../../tests/recording_device.h"
+#include "qt_clicks.h"
 
 using opgrid::window::Form1;
 using opgrid::window::LineList;
@@ -131,14 +129,7 @@ void Form1EventsTest::Click(const char *name) {
   auto *widget = Find<QAbstractButton>(name);
   QVERIFY2(widget != nullptr, name);
   QVERIFY2(widget->isVisible(), name);
-  QPoint at = widget->rect().center();
-  if (auto *option = qobject_cast<QRadioButton *>(widget)) {
-    // An option button takes clicks on its mark and its caption only.
-    QStyleOptionButton styleOption;
-    styleOption.initFrom(option);
-    at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &styleOption, option).center();
-  }
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+  window_test::ClickButton(widget);
 }
 
 void Form1EventsTest::ClickGrid(int value) {
