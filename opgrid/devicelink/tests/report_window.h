@@ -66,8 +66,6 @@ class ReportWindow {
       if (task) task();
     }
   }
-  // Posts `task` to the window's thread without waiting for it.
-  void PostTask(std::function<void()> task) { Post(std::move(task)); }
   // From the device thread (a hook of the double): runs `task` on the window
   // thread, as a user's click in the middle of an operation, and waits for it.
   void Interject(std::function<void()> task) {
