@@ -23,9 +23,12 @@
 namespace {
 
 using devicelink_test::Append;
+using devicelink_test::Keyed;
 using devicelink_test::kReadBack;
+using devicelink_test::kRestart;
 using devicelink_test::kS1Press;
 using devicelink_test::kS2Press;
+using devicelink_test::Paged;
 using devicelink_test::ReportWindow;
 using devicelink_test::Texts;
 using opgrid::devicelink::DeviceJobs;
@@ -33,35 +36,6 @@ using opgrid::devicelink::DeviceLink;
 using opgrid::devicelink::ProcessLineio;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-
-const std::vector<std::string> kRestart = {"RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)", "RTS(0)",
-                                           "DELAY(600)"};
-
-// The library calls that key `bytes`, without the read-back.
-std::vector<std::string> Keyed(const std::vector<int> &bytes) {
-  std::vector<std::string> calls;
-  for (int byte : bytes) {
-    Append(calls, kS1Press, byte / 16 + 1);
-    Append(calls, kS2Press);
-    Append(calls, kS1Press, byte % 16 + 1);
-    Append(calls, kS2Press);
-  }
-  return calls;
-}
-
-// The library calls of `pages` pages after the restart.
-std::vector<std::string> Paged(int pages) {
-  std::vector<std::string> calls;
-  for (int page = 0; page < pages; ++page) {
-    for (int step = 0; step < 16; ++step) {
-      Append(calls, kS2Press);
-      calls.push_back("DELAY(200)");
-      Append(calls, kS2Press);
-    }
-    calls.push_back("DELAY(100)");
-  }
-  return calls;
-}
 
 std::vector<std::string> First(const std::vector<std::string> &calls, std::size_t count) {
   return std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(count));
