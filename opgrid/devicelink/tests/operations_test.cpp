@@ -34,6 +34,7 @@ using devicelink_test::Texts;
 using opgrid::devicelink::DeviceJobs;
 using opgrid::devicelink::DeviceLink;
 using opgrid::devicelink::ProcessLineio;
+using opgrid::devicelink::Progressed;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
@@ -267,32 +268,17 @@ TEST_F(OperationsTest, TheTransferKeysTheBytesAsTheyWereWhenItWasHandedOver) {
 
 // ---- Progress ------------------------------------------------------------------
 
-struct ProgressPoint {
-  double doneMs;
-  int itemsDone;
-};
-
-std::vector<ProgressPoint> Points(const std::vector<opgrid::devicelink::Progressed> &progress) {
-  std::vector<ProgressPoint> points;
-  for (const auto &point : progress) points.push_back({point.doneMs, point.itemsDone});
-  return points;
-}
-
-bool operator==(const ProgressPoint &a, const ProgressPoint &b) { return a.doneMs == b.doneMs && a.itemsDone == b.itemsDone; }
-
-void PrintTo(const ProgressPoint &point, std::ostream *out) { *out << point.doneMs << " ms, " << point.itemsDone; }
-
 TEST_F(OperationsTest, TransferProgressIsReportedPressByPress) {
   // 0x10 takes 4200 ms, the closing 0 3600 ms: 7800 ms in all.
   Transfer({0x10});
-  const std::vector<ProgressPoint> expected = {
+  const std::vector<Progressed> expected = {
       {600, 0},  {1200, 0},  // S1, S1
       {2400, 0},             // S2
       {3000, 0},             // S1
       {4200, 1},             // S2: byte 1 done
       {4800, 1}, {6000, 1}, {6600, 1}, {7800, 2},
   };
-  EXPECT_THAT(Points(view.progress), ElementsAreArray(expected));
+  EXPECT_THAT(view.progress, ElementsAreArray(expected));
 }
 
 TEST_F(OperationsTest, PageSelectionProgressRunsFromTheRestartToTheLastPage) {
