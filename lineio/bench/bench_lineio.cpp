@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
@@ -42,14 +41,6 @@
 #include "lineio.h"
 
 namespace {
-
-#ifndef _WIN32
-double NowUs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-#endif
 
 // Processor time of the calling thread (user plus system), in microseconds.
 double ThreadCpuUs() {
@@ -221,9 +212,9 @@ struct PtyPort {
 
 template <typename F>
 double NsPerCall(int calls, F &&call) {
-  const double start = NowUs();
+  const double start = lineio_bench_now_us();
   for (int i = 0; i < calls; ++i) call();
-  return (NowUs() - start) * 1000.0 / calls;
+  return (lineio_bench_now_us() - start) * 1000.0 / calls;
 }
 
 void CallCosts() {
@@ -261,9 +252,9 @@ void CallCosts() {
   for (int r = 0; r < rounds; ++r) {
     if (write(port.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
     while (INBUFFER() < batch) usleep(100);
-    const double start = NowUs();
+    const double start = lineio_bench_now_us();
     for (int i = 0; i < batch; ++i) missing += READBYTE() < 0 ? 1 : 0;
-    readUs += NowUs() - start;
+    readUs += lineio_bench_now_us() - start;
   }
   std::printf("  READBYTE, byte waiting %9.0f   (%d calls, %d without a byte)\n", readUs * 1000.0 / (batch * rounds),
               batch * rounds, missing);

@@ -12,9 +12,7 @@
 
 #include "delay_rows.h"
 
-/* The time in microseconds, read straight from the counter that DELAY itself
- * reads (CLOCK_MONOTONIC; the performance counter on Windows). */
-static double NowUs(void) {
+double lineio_bench_now_us(void) {
 #ifdef _WIN32
   static double usPerTick = 0;
   LARGE_INTEGER counter;
@@ -69,12 +67,12 @@ void LINEIO_CALL lineio_bench_sleep(double ms) {
 #endif
 
 double lineio_bench_measure(lineio_bench_wait wait, double ms, int repetitions, double *overshootUs) {
-  const double rowStart = NowUs();
+  const double rowStart = lineio_bench_now_us();
   int i;
   for (i = 0; i < repetitions; ++i) {
-    const double start = NowUs();
+    const double start = lineio_bench_now_us();
     wait(ms);
-    overshootUs[i] = NowUs() - start - ms * 1000.0;
+    overshootUs[i] = lineio_bench_now_us() - start - ms * 1000.0;
   }
-  return NowUs() - rowStart;
+  return lineio_bench_now_us() - rowStart;
 }

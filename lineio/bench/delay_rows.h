@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /* The measured part of bench_lineio's DELAY rows, written in C so that the
- * figures are those of a C program calling DELAY: the three waits compared
- * and the loop that times one of them. */
+ * figures are those of a C program calling DELAY: the three waits compared,
+ * the loop that times one of them, and the clock it times them on, which
+ * the rest of the benchmark reads too. */
 #ifndef LINEIO_BENCH_DELAY_ROWS_H
 #define LINEIO_BENCH_DELAY_ROWS_H
 
@@ -12,6 +13,10 @@ extern "C" {
 #endif
 
 typedef void(LINEIO_CALL *lineio_bench_wait)(double ms);
+
+/* The time in microseconds, read straight from the counter that DELAY itself
+ * reads (CLOCK_MONOTONIC; the performance counter on Windows). */
+double lineio_bench_now_us(void);
 
 /* The wait as DELAY made it before it slept: reading the clock (TIMEREAD)
  * until the time has passed. */

@@ -207,24 +207,21 @@ HANDLE CreateHighResolutionTimer(CreateTimerFunction create) {
 // than a function's static: that links the C++ runtime's guard into the DLL,
 // and with it every load leaves a handle open after the unload (the unload
 // tests see it).
-enum TimerLookup : int { kNotLookedUp, kFound, kMissing };
-std::atomic<int> g_timerLookup{kNotLookedUp};
+std::atomic<bool> g_timerLookedUp{false};
 std::atomic<CreateTimerFunction> g_createTimer{nullptr};
 
 CreateTimerFunction HighResolutionTimers() {
-  int lookup = g_timerLookup.load(std::memory_order_acquire);
-  if (lookup == kNotLookedUp) {
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto found = kernel == nullptr ? nullptr
-                                         : reinterpret_cast<CreateTimerFunction>(reinterpret_cast<void *>(
-                                               ::GetProcAddress(kernel, "CreateWaitableTimerExW")));
-    const HANDLE probe = found == nullptr ? nullptr : CreateHighResolutionTimer(found);
-    if (probe != nullptr) ::CloseHandle(probe);
-    g_createTimer.store(probe != nullptr ? found : nullptr, std::memory_order_relaxed);
-    lookup = probe != nullptr ? kFound : kMissing;
-    g_timerLookup.store(lookup, std::memory_order_release);
-  }
-  return lookup == kFound ? g_createTimer.load(std::memory_order_relaxed) : nullptr;
+  if (g_timerLookedUp.load(std::memory_order_acquire)) return g_createTimer.load(std::memory_order_relaxed);
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  const auto found = kernel == nullptr ? nullptr
+                                       : reinterpret_cast<CreateTimerFunction>(reinterpret_cast<void *>(
+                                             ::GetProcAddress(kernel, "CreateWaitableTimerExW")));
+  const HANDLE probe = found == nullptr ? nullptr : CreateHighResolutionTimer(found);
+  if (probe != nullptr) ::CloseHandle(probe);
+  const CreateTimerFunction create = probe != nullptr ? found : nullptr;
+  g_createTimer.store(create, std::memory_order_relaxed);
+  g_timerLookedUp.store(true, std::memory_order_release);
+  return create;
 }
 
 // `ticks` of a counter running at `frequency`, in the timer's 100 ns units
@@ -249,7 +246,7 @@ void SleepMostOf(std::int64_t from, std::int64_t ticks) {
   const std::int64_t margin = frequency.QuadPart * kSleepMarginUs / kMicrosecondsPerSecond;
   const std::int64_t elapsed =
       static_cast<std::int64_t>(static_cast<std::uint64_t>(now.QuadPart) - static_cast<std::uint64_t>(from));
-  if (elapsed < 0 || elapsed >= ticks || ticks - elapsed <= margin) return;
+  if (elapsed < 0 || ticks - elapsed <= margin) return;
   // The time is given relative to now: an absolute one would count in the
   // system's wall-clock time, which can be set meanwhile.
   const std::int64_t hundredNs = HundredNsOf(ticks - elapsed - margin, frequency.QuadPart);

@@ -199,20 +199,19 @@ void DeviceLink::SelectPages(std::optional<int> pages) {
 // d + 1 presses of S1 followed by one press of S2. False when the job is to
 // stop.
 bool DeviceLink::KeyByte(int value) {
-  const int high = value / 16;
-  const int low = value & 15;
-  for (int i = 0; i <= high; ++i) {
-    PulseS1();
-    if (!Passed(kS1PressMs)) return false;
-  }
-  PulseS2();
-  if (!Passed(kS2PressMs)) return false;
-  for (int i = 0; i <= low; ++i) {
-    PulseS1();
-    if (!Passed(kS1PressMs)) return false;
-  }
-  PulseS2();
-  // The byte is complete with this press.
+  // The presses of `digit` up to the release of its S2; false when the job
+  // is to stop before that S2.
+  const auto keyDigit = [this](int digit) {
+    for (int i = 0; i <= digit; ++i) {
+      PulseS1();
+      if (!Passed(kS1PressMs)) return false;
+    }
+    PulseS2();
+    return true;
+  };
+  if (!keyDigit(value / 16) || !Passed(kS2PressMs)) return false;
+  if (!keyDigit(value & 15)) return false;
+  // The byte is complete with the low digit's S2.
   ++itemsDone_;
   return Passed(kS2PressMs);
 }

@@ -95,6 +95,7 @@ struct OutputsRead {
 struct Progressed {
   double doneMs;
   int itemsDone;
+  bool operator==(const Progressed &) const = default;
 };
 // The job stopped after "Abbrechen" with `itemsDone` pages or bytes complete;
 // the outputs have been read back (OutputsRead came first).

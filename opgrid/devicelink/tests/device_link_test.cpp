@@ -20,8 +20,10 @@ namespace {
 using devicelink_test::Append;
 using devicelink_test::DecodeTransfer;
 using devicelink_test::kReadBack;
+using devicelink_test::kRestart;
 using devicelink_test::kS1Press;
 using devicelink_test::kS2Press;
+using devicelink_test::Paged;
 using devicelink_test::ReportWindow;
 using devicelink_test::Texts;
 using opgrid::devicelink::DeviceJobs;
@@ -89,17 +91,9 @@ TEST_P(SelectPageTest, RestartsWithS2HeldThenStepsWholePages) {
 
   // The restart, then 16 address steps of two S2 presses per page, then the
   // read-back; a refused count stops after the restart.
-  std::vector<std::string> expected = {"RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)", "RTS(0)",
-                                       "DELAY(600)"};
   const int pages = GetParam().pages.value_or(0);
-  for (int page = 0; page < pages; ++page) {
-    for (int step = 0; step < 16; ++step) {
-      Append(expected, kS2Press);
-      expected.push_back("DELAY(200)");
-      Append(expected, kS2Press);
-    }
-    expected.push_back("DELAY(100)");
-  }
+  std::vector<std::string> expected = kRestart;
+  Append(expected, Paged(pages));
   if (GetParam().pages) {
     Append(expected, kReadBack);
   } else {
@@ -153,17 +147,14 @@ TEST_F(DeviceLinkTest, TransferKeysEachDigitAsItsPressesWithoutExtraWaits) {
   Do([&] { link.TransferProgram(bytes); });
 
   std::vector<std::string> expected;
-  auto presses = [&](const std::vector<std::string> &press, int times) {
-    for (int i = 0; i < times; ++i) Append(expected, press);
-  };
-  presses(kS1Press, 5);
-  presses(kS2Press, 1);
-  presses(kS1Press, 11);
-  presses(kS2Press, 1);
-  presses(kS1Press, 1);  // the closing byte 0
-  presses(kS2Press, 1);
-  presses(kS1Press, 1);
-  presses(kS2Press, 1);
+  Append(expected, kS1Press, 5);
+  Append(expected, kS2Press);
+  Append(expected, kS1Press, 11);
+  Append(expected, kS2Press);
+  Append(expected, kS1Press);  // the closing byte 0
+  Append(expected, kS2Press);
+  Append(expected, kS1Press);
+  Append(expected, kS2Press);
   Append(expected, kReadBack);
   EXPECT_THAT(Texts(fake.calls), ElementsAreArray(expected));
 }

@@ -23,45 +23,20 @@
 namespace {
 
 using devicelink_test::Append;
+using devicelink_test::Keyed;
 using devicelink_test::kReadBack;
+using devicelink_test::kRestart;
 using devicelink_test::kS1Press;
 using devicelink_test::kS2Press;
+using devicelink_test::Paged;
 using devicelink_test::ReportWindow;
 using devicelink_test::Texts;
 using opgrid::devicelink::DeviceJobs;
 using opgrid::devicelink::DeviceLink;
 using opgrid::devicelink::ProcessLineio;
+using opgrid::devicelink::Progressed;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-
-const std::vector<std::string> kRestart = {"RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)", "RTS(0)",
-                                           "DELAY(600)"};
-
-// The library calls that key `bytes`, without the read-back.
-std::vector<std::string> Keyed(const std::vector<int> &bytes) {
-  std::vector<std::string> calls;
-  for (int byte : bytes) {
-    Append(calls, kS1Press, byte / 16 + 1);
-    Append(calls, kS2Press);
-    Append(calls, kS1Press, byte % 16 + 1);
-    Append(calls, kS2Press);
-  }
-  return calls;
-}
-
-// The library calls of `pages` pages after the restart.
-std::vector<std::string> Paged(int pages) {
-  std::vector<std::string> calls;
-  for (int page = 0; page < pages; ++page) {
-    for (int step = 0; step < 16; ++step) {
-      Append(calls, kS2Press);
-      calls.push_back("DELAY(200)");
-      Append(calls, kS2Press);
-    }
-    calls.push_back("DELAY(100)");
-  }
-  return calls;
-}
 
 std::vector<std::string> First(const std::vector<std::string> &calls, std::size_t count) {
   return std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(count));
@@ -293,32 +268,17 @@ TEST_F(OperationsTest, TheTransferKeysTheBytesAsTheyWereWhenItWasHandedOver) {
 
 // ---- Progress ------------------------------------------------------------------
 
-struct ProgressPoint {
-  double doneMs;
-  int itemsDone;
-};
-
-std::vector<ProgressPoint> Points(const std::vector<opgrid::devicelink::Progressed> &progress) {
-  std::vector<ProgressPoint> points;
-  for (const auto &point : progress) points.push_back({point.doneMs, point.itemsDone});
-  return points;
-}
-
-bool operator==(const ProgressPoint &a, const ProgressPoint &b) { return a.doneMs == b.doneMs && a.itemsDone == b.itemsDone; }
-
-void PrintTo(const ProgressPoint &point, std::ostream *out) { *out << point.doneMs << " ms, " << point.itemsDone; }
-
 TEST_F(OperationsTest, TransferProgressIsReportedPressByPress) {
   // 0x10 takes 4200 ms, the closing 0 3600 ms: 7800 ms in all.
   Transfer({0x10});
-  const std::vector<ProgressPoint> expected = {
+  const std::vector<Progressed> expected = {
       {600, 0},  {1200, 0},  // S1, S1
       {2400, 0},             // S2
       {3000, 0},             // S1
       {4200, 1},             // S2: byte 1 done
       {4800, 1}, {6000, 1}, {6600, 1}, {7800, 2},
   };
-  EXPECT_THAT(Points(view.progress), ElementsAreArray(expected));
+  EXPECT_THAT(view.progress, ElementsAreArray(expected));
 }
 
 TEST_F(OperationsTest, PageSelectionProgressRunsFromTheRestartToTheLastPage) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -17,6 +18,16 @@
 
 #include "devicelink/device_panel.h"
 #include "fake_lineio.h"
+
+namespace opgrid::devicelink {
+
+// How gtest shows a progress report, e.g. "600 ms, 0". Here, where every test
+// that keeps the progress sees it, so that each prints it the same way.
+inline void PrintTo(const Progressed &progressed, std::ostream *out) {
+  *out << progressed.doneMs << " ms, " << progressed.itemsDone;
+}
+
+}  // namespace opgrid::devicelink
 
 namespace devicelink_test {
 
@@ -66,8 +77,6 @@ class ReportWindow {
       if (task) task();
     }
   }
-  // Posts `task` to the window's thread without waiting for it.
-  void PostTask(std::function<void()> task) { Post(std::move(task)); }
   // From the device thread (a hook of the double): runs `task` on the window
   // thread, as a user's click in the middle of an operation, and waits for it.
   void Interject(std::function<void()> task) {

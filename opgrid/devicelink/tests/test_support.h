@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Test-side helpers: the lineio double's state as the binding loaded it, the
-// key presses as library calls, and a decoder of keyed bytes.
+// key presses, the restart, keyed bytes and stepped pages as library calls,
+// and a decoder of keyed bytes.
 #ifndef OPGRID_DEVICELINK_TESTS_TEST_SUPPORT_H
 #define OPGRID_DEVICELINK_TESTS_TEST_SUPPORT_H
 
@@ -41,6 +42,37 @@ inline const std::vector<std::string> kReadBack = {"CTS", "DSR", "RI", "DCD", "O
 // Appends `calls` to `into`, `times` times over.
 inline void Append(std::vector<std::string> &into, const std::vector<std::string> &calls, int times = 1) {
   for (int i = 0; i < times; ++i) into.insert(into.end(), calls.begin(), calls.end());
+}
+
+// The restart of a page selection: S2 held through a reset.
+inline const std::vector<std::string> kRestart = {"RTS(1)", "TXD(1)", "DELAY(600)", "TXD(0)", "DELAY(1000)", "RTS(0)",
+                                                  "DELAY(600)"};
+
+// The library calls that key `bytes`, without the read-back.
+inline std::vector<std::string> Keyed(const std::vector<int> &bytes) {
+  std::vector<std::string> calls;
+  for (int byte : bytes) {
+    Append(calls, kS1Press, byte / 16 + 1);
+    Append(calls, kS2Press);
+    Append(calls, kS1Press, byte % 16 + 1);
+    Append(calls, kS2Press);
+  }
+  return calls;
+}
+
+// The library calls of `pages` pages after the restart: 16 address steps of
+// two S2 presses per page.
+inline std::vector<std::string> Paged(int pages) {
+  std::vector<std::string> calls;
+  for (int page = 0; page < pages; ++page) {
+    for (int step = 0; step < 16; ++step) {
+      Append(calls, kS2Press);
+      calls.push_back("DELAY(200)");
+      Append(calls, kS2Press);
+    }
+    calls.push_back("DELAY(100)");
+  }
+  return calls;
 }
 
 // Turns a recorded transfer back into the bytes it keyed. A press of S1 must be

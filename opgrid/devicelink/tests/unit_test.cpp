@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
